@@ -1,0 +1,7 @@
+// The program as it was with the literal transform, for the process-level
+// comparison in bench/run.sh: this definition of fft() comes before the core
+// library on the link line, so the library's own transform is never linked.
+#include "analysis/fft.hpp"
+#include "support/fft_reference.hpp"
+
+int fft(cplx* first, cplx* second, const int32_t& n, int32_t& buf_sel) { return reference_fft(first, second, n, buf_sel); }
