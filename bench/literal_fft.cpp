@@ -4,4 +4,4 @@
 #include "analysis/fft.hpp"
 #include "support/fft_reference.hpp"
 
-int fft(cplx* first, cplx* second, const int32_t& n, int32_t& buf_sel) { return reference_fft(first, second, n, buf_sel); }
+cplx* fft(cplx* data, cplx* other, int32_t n) { return reference_fft(data, other, n); }

@@ -39,10 +39,10 @@ void BM_pipeline(benchmark::State& state) {
   const std::string input = write_example(dir);
   std::FILE* sink = std::fopen("/dev/null", "w");
   if (input.empty() || sink == nullptr) return state.SkipWithError("cannot write the example or open /dev/null");
-  run_output io{sink, sink, (dir / "out.wav").string()};
-  option_record options;
-  options.o_trunc = static_cast<int32_t>(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(run(options, input.c_str(), nullptr, io));
+  const run_io io{sink, sink, (dir / "out.wav").string()};
+  const std::string trunc = "-t" + std::to_string(state.range(0));
+  const char* const argv[] = {"partigen", trunc.c_str(), input.c_str()};
+  for (auto _ : state) benchmark::DoNotOptimize(partigen_main(3, argv, io));
   std::fclose(sink);
   std::filesystem::remove_all(dir);
 }

@@ -1,5 +1,5 @@
 // Figures for the resynthesis of 4096 samples with 64 partials: the plain
-// loop of scalar sines against the blocks that dump_wave writes.
+// loop of scalar sines against the blocks that out.wav is written in.
 #include "output/resynthesis.hpp"
 
 #include <benchmark/benchmark.h>
@@ -31,22 +31,22 @@ void BM_resynthesis_plain_loop(benchmark::State& state) {
   }
 }
 
-void run_blocks(benchmark::State& state, resynthesis_variant variant) {
-  if (!resynthesis_variant_supported(variant)) return state.SkipWithError("not supported on this processor");
+void run_blocks(benchmark::State& state, instruction_set set) {
+  if (!instruction_set_usable(set)) return state.SkipWithError("not in this build or processor");
   const spectrum s = measured_like();
   const double total = resynthesis_total(s, partials);
   std::vector<int16_t> samples(count);
   for (auto _ : state) {
     for (int32_t first = 0; first < count; first += resynthesis_block_length) {
-      resynthesis_block(variant, s, partials, total, first, resynthesis_block_length, count, samples.data() + first);
+      resynthesis_block(set, s, partials, total, first, resynthesis_block_length, count, samples.data() + first);
     }
     benchmark::DoNotOptimize(samples.data());
   }
 }
 
-// What dump_wave runs: the widest variant this processor supports.
-void BM_resynthesis(benchmark::State& state) { run_blocks(state, resynthesis_best_variant()); }
-void BM_resynthesis_avx2(benchmark::State& state) { run_blocks(state, resynthesis_variant::avx2); }
+// What a run uses: the widest usable instruction set.
+void BM_resynthesis(benchmark::State& state) { run_blocks(state, best_instruction_set()); }
+void BM_resynthesis_avx2(benchmark::State& state) { run_blocks(state, instruction_set::avx2); }
 
 BENCHMARK(BM_resynthesis_plain_loop);
 BENCHMARK(BM_resynthesis);

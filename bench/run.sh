@@ -30,14 +30,14 @@ for r in runs:
 def ratio(slow, fast):
     return f"{best[slow] / best[fast]:6.1f}x" if slow in best and fast in best else "     -"
 print("\nratios (fastest repetition of each, CPU time):")
-print(f"{'transform n':>12} {'reference us':>13} {'fft us':>9} {'ref/fft':>8} {'ref/avx2':>9} {'ref/baseline':>13}")
+print(f"{'transform n':>12} {'reference us':>13} {'fft us':>9} {'ref/fft':>8} {'ref/avx2':>9} {'ref/portable':>13}")
 for n in (64, 100, 997, 1000, 1763, 2048, 4093, 4094, 4095, 4096):
     ref = f"BM_transform_reference/{n}"
     if ref not in best:
         continue
     print(f"{n:>12} {best[ref] / 1e3:13.1f} {best[f'BM_transform/{n}'] / 1e3:9.1f} "
           f"{ratio(ref, f'BM_transform/{n}'):>8} {ratio(ref, f'BM_transform_avx2/{n}'):>9} "
-          f"{ratio(ref, f'BM_transform_baseline/{n}'):>13}")
+          f"{ratio(ref, f'BM_transform_portable/{n}'):>13}")
 print(f"resynthesis 4096 x 64: plain loop / vector {ratio('BM_resynthesis_plain_loop', 'BM_resynthesis')}, "
       f"plain loop / avx2 {ratio('BM_resynthesis_plain_loop', 'BM_resynthesis_avx2')}")
 for t in (64, 0):

@@ -91,7 +91,7 @@ void run_seeds() {
   const std::vector<uint8_t> long16 = wav_builder::pcm16(tone(4500)).bytes();
   const std::vector<uint8_t> silent = wav_builder::pcm16(std::vector<int16_t>(96, 0)).bytes();
   const std::vector<uint8_t> prime = wav_builder::pcm16(tone(4093)).bytes();
-  const auto options = [](uint8_t flags, int32_t b, int32_t e, int32_t l, int32_t q, int32_t t) {
+  const auto settings = [](uint8_t flags, int32_t b, int32_t e, int32_t l, int32_t q, int32_t t) {
     run_input in;
     in.flags = flags;
     in.begin = b;
@@ -108,43 +108,43 @@ void run_seeds() {
     return in;
   };
   using namespace run_flags;
-  run_seed("defaults", options(0, 0, 0, 0, 1, 64), wav16);
-  run_seed("verbose", options(verbose, 0, 0, 0, 1, 64), wav16);
-  run_seed("stale-out", options(stale_out, 0, 0, 0, 1, 64), wav16);
-  run_seed("pcm8-q2", options(0, 0, 0, 0, 2, 20), wav8);
-  run_seed("stretch-b-e", options(0, 20, 119, 0, 1, 16), wav16);
-  run_seed("stretch-b-l", options(0, 10, 0, 100, 1, 16), wav16);
-  run_seed("q3", options(0, 0, 0, 0, 3, 40), wav16);
-  run_seed("default-end-4095", options(0, 0, 0, 0, 1, 64), long16);
-  run_seed("prime-4093", options(0, 0, 0, 0, 1, 8), prime);
-  run_seed("silent", options(0, 0, 0, 0, 1, 64), silent);
-  run_seed("ka1-1060", with_ka1(options(0, 0, 0, 0, 1, 64), 1060, 3), wav16);
-  run_seed("ka1-1100-t16", with_ka1(options(0, 0, 0, 0, 1, 16), 1100, 200), wav16);
-  run_seed("ka1-t100", with_ka1(options(0, 0, 0, 0, 1, 100), 1060, 0), wav16);
-  run_seed("ka1-t0", with_ka1(options(0, 0, 0, 0, 1, 0), 1060, 9), wav16);
-  run_seed("ka1-t-3", with_ka1(options(0, 0, 0, 0, 1, -3), 1060, 9), wav16);
-  run_seed("ka1-short", with_ka1(options(0, 0, 0, 0, 1, 64), 1000, 1), wav16);
-  run_seed("ka1-missing", options(ka1_named, 0, 0, 0, 1, 64), wav16);
-  run_seed("ka1-directory", options(ka1_named | ka1_is_dir, 0, 0, 0, 1, 64), wav16);
-  run_seed("out-blocked", with_ka1(options(out_blocked, 0, 0, 0, 1, 64), 1060, 5), wav16);
-  run_seed("ka1-silent", with_ka1(options(0, 0, 0, 0, 1, 64), 1200, 77), silent);
-  run_seed("t4096", options(0, 0, 0, 0, 1, 4096), wav16);
-  run_seed("t4097", with_ka1(options(0, 0, 0, 0, 1, 4097), 1060, 5), wav16);
-  run_seed("q0", with_ka1(options(0, 0, 0, 0, 0, 64), 1060, 5), wav16);
-  run_seed("begin-after-end", options(0, 150, 100, 0, 1, 64), wav16);
-  run_seed("end-outside", options(stale_out, 0, 200, 0, 1, 64), wav16);
-  run_seed("begin-negative", options(0, -1, 0, 0, 1, 64), wav16);
-  run_seed("too-many-points", options(0, 0, 4096, 0, 1, 64), long16);
-  run_seed("no-points", options(0, 0, 9, 0, 11, 64), wav16);
-  run_seed("limits", options(verbose, 2147483647, 0, 2147483647, -2147483647 - 1, 2147483647), wav16);
-  run_seed("length-overflow", options(0, 100, 0, 2147483647, 1, 64), wav16);
-  run_seed("unsupported", options(verbose, 0, 0, 0, 1, 64),
+  run_seed("defaults", settings(0, 0, 0, 0, 1, 64), wav16);
+  run_seed("verbose", settings(verbose, 0, 0, 0, 1, 64), wav16);
+  run_seed("stale-out", settings(stale_out, 0, 0, 0, 1, 64), wav16);
+  run_seed("pcm8-q2", settings(0, 0, 0, 0, 2, 20), wav8);
+  run_seed("stretch-b-e", settings(0, 20, 119, 0, 1, 16), wav16);
+  run_seed("stretch-b-l", settings(0, 10, 0, 100, 1, 16), wav16);
+  run_seed("q3", settings(0, 0, 0, 0, 3, 40), wav16);
+  run_seed("default-end-4095", settings(0, 0, 0, 0, 1, 64), long16);
+  run_seed("prime-4093", settings(0, 0, 0, 0, 1, 8), prime);
+  run_seed("silent", settings(0, 0, 0, 0, 1, 64), silent);
+  run_seed("ka1-1060", with_ka1(settings(0, 0, 0, 0, 1, 64), 1060, 3), wav16);
+  run_seed("ka1-1100-t16", with_ka1(settings(0, 0, 0, 0, 1, 16), 1100, 200), wav16);
+  run_seed("ka1-t100", with_ka1(settings(0, 0, 0, 0, 1, 100), 1060, 0), wav16);
+  run_seed("ka1-t0", with_ka1(settings(0, 0, 0, 0, 1, 0), 1060, 9), wav16);
+  run_seed("ka1-t-3", with_ka1(settings(0, 0, 0, 0, 1, -3), 1060, 9), wav16);
+  run_seed("ka1-short", with_ka1(settings(0, 0, 0, 0, 1, 64), 1000, 1), wav16);
+  run_seed("ka1-missing", settings(ka1_named, 0, 0, 0, 1, 64), wav16);
+  run_seed("ka1-directory", settings(ka1_named | ka1_is_dir, 0, 0, 0, 1, 64), wav16);
+  run_seed("out-blocked", with_ka1(settings(out_blocked, 0, 0, 0, 1, 64), 1060, 5), wav16);
+  run_seed("ka1-silent", with_ka1(settings(0, 0, 0, 0, 1, 64), 1200, 77), silent);
+  run_seed("t4096", settings(0, 0, 0, 0, 1, 4096), wav16);
+  run_seed("t4097", with_ka1(settings(0, 0, 0, 0, 1, 4097), 1060, 5), wav16);
+  run_seed("q0", with_ka1(settings(0, 0, 0, 0, 0, 64), 1060, 5), wav16);
+  run_seed("begin-after-end", settings(0, 150, 100, 0, 1, 64), wav16);
+  run_seed("end-outside", settings(stale_out, 0, 200, 0, 1, 64), wav16);
+  run_seed("begin-negative", settings(0, -1, 0, 0, 1, 64), wav16);
+  run_seed("too-many-points", settings(0, 0, 4096, 0, 1, 64), long16);
+  run_seed("no-points", settings(0, 0, 9, 0, 11, 64), wav16);
+  run_seed("limits", settings(verbose, 2147483647, 0, 2147483647, -2147483647 - 1, 2147483647), wav16);
+  run_seed("length-overflow", settings(0, 100, 0, 2147483647, 1, 64), wav16);
+  run_seed("unsupported", settings(verbose, 0, 0, 0, 1, 64),
            with(wav_builder::pcm16(tone(50)), [](wav_builder& w) { w.channels = 2; }).bytes());
-  run_seed("truncated", with_ka1(options(0, 0, 0, 0, 1, 64), 1060, 5),
+  run_seed("truncated", with_ka1(settings(0, 0, 0, 0, 1, 64), 1060, 5),
            with(wav_builder::pcm16(tone(50)), [](wav_builder& w) { w.data_size = 0x80000000u; }).bytes());
-  run_seed("not-riff", with_ka1(options(verbose, 0, 0, 0, 1, 64), 1060, 5),
+  run_seed("not-riff", with_ka1(settings(verbose, 0, 0, 0, 1, 64), 1060, 5),
            with(wav_builder::pcm16(tone(50)), [](wav_builder& w) { w.riff_tag = "RIFX"; }).bytes());
-  run_seed("empty-data", options(verbose, 0, 0, 0, 1, 64), wav_builder::pcm16({}).bytes());
+  run_seed("empty-data", settings(verbose, 0, 0, 0, 1, 64), wav_builder::pcm16({}).bytes());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/stretch.hpp"
 #include "fuzz_check.hpp"
 #include "run_input.hpp"
+#include "support/ka1_oracle.hpp"
 #include "wav/wav_reader.hpp"
 
 #include <unistd.h>
@@ -86,34 +87,48 @@ bool status_known(int status) {
 
 // Samples of the analysed stretch, as out.wav must hold them.
 int64_t stretch_count(const run_input& in, std::span<const uint8_t> wav) {
-  const wav_header header = read_wav_header(wav);
-  option_record options;
-  options.o_begin = in.begin;
-  options.o_end = in.end;
-  options.o_length = in.length;
-  const stretch range = complete_stretch(options, header.data.data_size, header.format.block_align);
+  const result<format_chunk> format = read_format_chunk(wav);
+  const result<data_chunk_header> data = read_data_chunk_header(wav);
+  FUZZ_CHECK(format.ok() && data.ok());
+  run_options options;
+  options.begin = in.begin;
+  options.end = in.end;
+  options.length = in.length;
+  const stretch range = complete_stretch(options, data->data_size, format->block_align);
   return range.end - range.begin + 1;
 }
 
 void check_wave(const std::vector<uint8_t>& wave, int64_t count) {
   FUZZ_CHECK(static_cast<int64_t>(wave.size()) == 44 + 2 * count);
-  const wav_header header = read_wav_header(std::span<const uint8_t>(wave));
-  FUZZ_CHECK(header.status == header_status::ok);
-  FUZZ_CHECK(format_supported(header.format) && header.format.bits_per_sample == 16);
-  FUZZ_CHECK(header.format.samples_per_sec == 44100);
-  FUZZ_CHECK(header.data.data_size == 2 * count && header.riff.riff_size == 36 + 2 * count);
+  const result<format_chunk> format = read_format_chunk(wave);
+  const result<data_chunk_header> data = read_data_chunk_header(wave);
+  FUZZ_CHECK(read_riff_header(wave).ok() && format.ok() && data.ok());
+  FUZZ_CHECK(check_format(*format).ok() && format->bits_per_sample == 16);
+  FUZZ_CHECK(format->samples_per_sec == 44100);
+  FUZZ_CHECK(data->data_size == 2 * count && read_riff_header(wave)->riff_size == 36 + 2 * count);
 }
 
+// Only the level slots and the checksum may change, and the checksum must
+// match whatever levels were written.
 void check_patch(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int32_t trunc) {
   FUZZ_CHECK(after.size() == before.size());
-  const int32_t levels = std::clamp(trunc, 0, 64);
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    const bool level_slot = i >= 291 && i < 291 + static_cast<std::size_t>(levels);
-    if (i != 254 && !level_slot) FUZZ_CHECK(after[i] == before[i]);
-  }
-  uint8_t sum = 0;
-  for (std::size_t i = 255; i < 1060; ++i) sum = static_cast<uint8_t>(sum + after[i]);
-  FUZZ_CHECK(after[254] == ((sum + 0xA5) & 0x7F));
+  std::vector<int> levels;
+  for (int32_t h = 1; h <= std::clamp(trunc, 0, 64); ++h) levels.push_back(after[static_cast<std::size_t>(290 + h)]);
+  FUZZ_CHECK(after == expected_ka1_patch(before, levels));
+}
+
+// The command line that asks for the input's settings.
+std::vector<std::string> arguments(const run_input& in, const work_dir& d, bool ka1_named) {
+  std::vector<std::string> args = {"partigen",
+                                   "-b" + std::to_string(in.begin),
+                                   "-e" + std::to_string(in.end),
+                                   "-l" + std::to_string(in.length),
+                                   "-q" + std::to_string(in.quant),
+                                   "-t" + std::to_string(in.trunc)};
+  if ((in.flags & run_flags::verbose) != 0) args.push_back("-v");
+  args.push_back(d.input);
+  if (ka1_named) args.push_back(d.ka1);
+  return args;
 }
 
 }  // namespace
@@ -140,15 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (ka1_is_dir) std::filesystem::create_directory(d.ka1);
   const auto wave_before = read_bytes(d.wave);
 
-  option_record options;
-  options.o_verbose = (in.flags & run_flags::verbose) != 0 ? 1 : 0;
-  options.o_begin = in.begin;
-  options.o_end = in.end;
-  options.o_length = in.length;
-  options.o_quant = in.quant;
-  options.o_trunc = in.trunc;
-  run_output io{d.sink, d.sink, d.wave};
-  const int status = run(options, d.input.c_str(), ka1_named ? d.ka1.c_str() : nullptr, io);
+  const std::vector<std::string> args = arguments(in, d, ka1_named);
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  const int status = partigen_main(static_cast<int>(argv.size()), argv.data(), run_io{d.sink, d.sink, d.wave});
 
   FUZZ_CHECK(status_known(status));
   const auto input_after = read_bytes(d.input);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,16 +30,6 @@ std::FILE* open_bytes(std::vector<uint8_t>& copy) {
   return fmemopen(copy.data(), copy.size(), "rb");
 }
 
-bool same_header(const wav_header& a, const wav_header& b) {
-  if (a.status != b.status) return false;
-  if (a.status == header_status::not_riff) return true;
-  const bool format_same = a.status == header_status::no_format_chunk ||
-                           (a.format.chunk_size == b.format.chunk_size && a.format.format_tag == b.format.format_tag &&
-                            a.format.channels == b.format.channels && a.format.block_align == b.format.block_align &&
-                            a.format.bits_per_sample == b.format.bits_per_sample);
-  return format_same && (a.status != header_status::ok || a.data.data_size == b.data.data_size);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -46,46 +37,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::FILE* file = open_bytes(copy);
   FUZZ_CHECK(file != nullptr);
 
-  const wav_header header = read_wav_header(file);
-  FUZZ_CHECK(same_header(header, read_wav_header(std::span<const uint8_t>(data, size))));
-  FUZZ_CHECK((header.status == header_status::not_riff) == (size < 12 || std::memcmp(data, "RIFF", 4) != 0));
-  if (header.status == header_status::ok) FUZZ_CHECK(size >= wav_header_size);
-
-  if (header.status == header_status::ok || header.status == header_status::no_data_chunk) {
-    std::fputs(format_listing(header.format).c_str(), null_output());
-  }
-  if (header.status != header_status::ok) {
+  const std::vector<uint8_t> head = read_header_bytes(file);
+  FUZZ_CHECK(head.size() == std::min(size, wav_header_size) && std::equal(head.begin(), head.end(), data));
+  const result<riff_header> riff = read_riff_header(head);
+  const result<format_chunk> format = read_format_chunk(head);
+  const result<data_chunk_header> chunk = read_data_chunk_header(head);
+  FUZZ_CHECK(riff.ok() == (size >= 12 && std::memcmp(data, "RIFF", 4) == 0));
+  if (format) std::fputs(format_listing(*format).c_str(), null_output());
+  if (!riff || !format || !chunk) {
     std::fclose(file);
     return 0;
   }
-  std::fputs(data_chunk_listing(header.data).c_str(), null_output());
+  FUZZ_CHECK(size >= wav_header_size);
+  std::fputs(data_chunk_listing(*chunk).c_str(), null_output());
 
   // The load runs for every complete header: the driver gates it by the
   // format test, but the load itself must hold for any size.
-  const uint32_t claimed = header.data.data_size;
+  const uint32_t claimed = chunk->data_size;
   const uint64_t available = size - wav_header_size;
-  sample_load load = load_samples(file, claimed);
+  const result<std::vector<uint8_t>> load = load_samples(file, claimed);
   std::fclose(file);
-  FUZZ_CHECK(load.result != sample_load::outcome::out_of_memory);
   if (claimed <= uint32_t{std::numeric_limits<int32_t>::max()} && claimed <= available) {
-    FUZZ_CHECK(load.result == sample_load::outcome::ok);
-    FUZZ_CHECK(load.bytes.size() == claimed);
-    FUZZ_CHECK(std::equal(load.bytes.begin(), load.bytes.end(), data + wav_header_size));
+    FUZZ_CHECK(load.ok());
+    FUZZ_CHECK(load->size() == claimed);
+    FUZZ_CHECK(std::equal(load->begin(), load->end(), data + wav_header_size));
   } else {
-    FUZZ_CHECK(load.result == sample_load::outcome::truncated);
-    FUZZ_CHECK(load.bytes.empty());
-    FUZZ_CHECK(load.bytes_read == std::min<uint64_t>(available, claimed));
+    FUZZ_CHECK(!load.ok() && load.error().kind == fault::truncated_data);
+    const auto held = static_cast<int32_t>(std::min<uint64_t>(available, claimed));
+    FUZZ_CHECK(load.error().message == "unexpected end of file\n" + std::to_string(held) + "\n" +
+                                           std::to_string(static_cast<int32_t>(claimed)) + "\n");
     return 0;
   }
 
-  const sample_view samples{load.bytes, header.format.bits_per_sample == 8};
+  const sample_view samples{*load, format->bits_per_sample == 8};
   FUZZ_CHECK(samples.count() == static_cast<int64_t>(samples.eight_bit ? claimed : claimed / 2));
-  if (format_supported(header.format)) {
-    const stretch range = complete_stretch(option_record{}, claimed, header.format.block_align);
-    print_sample_dump(null_output(), samples, range.begin, range.end);
+  if (check_format(*format)) {
+    const stretch range = complete_stretch(run_options{}, claimed, format->block_align);
+    std::fputs(sample_dump(samples, range.begin, range.end).c_str(), null_output());
   }
   // Stretches that reach past the data at either end print only what exists.
-  print_sample_dump(null_output(), samples, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
-  print_sample_dump(null_output(), samples, samples.count() - 2, samples.count() + 2);
+  const std::string whole =
+      sample_dump(samples, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+  FUZZ_CHECK(whole == sample_dump(samples, 0, samples.count() - 1));
+  std::fputs(sample_dump(samples, samples.count() - 2, samples.count() + 2).c_str(), null_output());
   return 0;
 }

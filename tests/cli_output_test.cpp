@@ -1,4 +1,5 @@
 #include "support/cli_case.hpp"
+#include "support/ka1_oracle.hpp"
 #include "support/wav_builder.hpp"
 
 #include <gtest/gtest.h>
@@ -78,17 +79,7 @@ TEST(CommandLine, Ka1PatchMatchesTheTable) {
     ASSERT_EQ(levels.size(), static_cast<std::size_t>(trunc));
     const bytes patched = read_file(dir.file("voice.ka1"));
     ASSERT_EQ(patched.size(), ka1.size());
-    for (std::size_t offset = 0; offset < ka1.size(); ++offset) {
-      const auto h = static_cast<int>(offset) - 290;
-      if (h >= 1 && h <= std::min(trunc, 64)) {
-        EXPECT_EQ(patched[offset], levels[static_cast<std::size_t>(h - 1)]) << offset;
-      } else if (offset != 254) {
-        EXPECT_EQ(patched[offset], ka1[offset]) << offset;
-      }
-    }
-    unsigned sum = 0;
-    for (std::size_t offset = 255; offset < 1060; ++offset) sum += patched[offset];
-    EXPECT_EQ(patched[254], ((sum + 0xA5) % 256) & 0x7F);
+    EXPECT_EQ(patched, expected_ka1_patch(ka1, levels));
   }
 }
 
@@ -122,10 +113,19 @@ TEST(CommandLine, OutputFailuresEndWithStatus10AfterTheOtherFileIsWritten) {
                dir);
     EXPECT_EQ(read_file(dir.file("x.ka1"))[291], 127);
   }
-  {  // Every write to out.wav fails: no space left.
+  {  // The disk fills half way through out.wav: the old out.wav stays as it was, and no partial file is left.
     temp_dir dir;
-    fs::create_symlink("/dev/full", dir.path() / "out.wav");
-    expect_cli({"full disk", {{"in.wav", sine}}, {"-t1", "in.wav"}, 10, table, "could not write out.wav\n"}, dir);
+    const std::vector<int16_t> period(1000, 0);
+    write_file(dir.file("in.wav"), wav_builder::pcm16(period).bytes());
+    write_file(dir.file("out.wav"), {'o', 'l', 'd'});
+    process_setup full_disk;
+    full_disk.file_size_limit = 1500;  // out.wav needs 2044 bytes
+    const program_result result = run_partigen({"-t1", "in.wav"}, dir.path(), full_disk);
+    EXPECT_EQ(result.status, 10);
+    EXPECT_EQ(result.out, "harmonics:\n    1:  0\n");
+    EXPECT_EQ(result.err, "could not write out.wav\n");
+    EXPECT_EQ(read_file(dir.file("out.wav")), bytes({'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "a partial file was left behind";
   }
   {  // Both fail: each message once, in the order the writers run.
     temp_dir dir;
@@ -134,6 +134,38 @@ TEST(CommandLine, OutputFailuresEndWithStatus10AfterTheOtherFileIsWritten) {
                 "could not write out.wav\ncould not open ka1 file\n"},
                dir);
   }
+}
+
+TEST(CommandLine, AFailedWriteOfStandardOutputEndsWithStatus10AfterBothFilesAreWritten) {
+  temp_dir dir;
+  const bytes ka1(1060, 0);
+  write_file(dir.file("in.wav"), sine);
+  write_file(dir.file("x.ka1"), ka1);
+  process_setup full_stdout;
+  full_stdout.stdout_path = "/dev/full";
+  const program_result result = run_partigen({"-t1", "in.wav", "x.ka1"}, dir.path(), full_stdout);
+  EXPECT_EQ(result.status, 10);
+  EXPECT_EQ(result.err, "could not write standard output\n");
+  EXPECT_EQ(fs::file_size(dir.path() / "out.wav"), 52u);
+  EXPECT_EQ(read_file(dir.file("x.ka1"))[291], 127);
+
+  // An earlier failure keeps its own status; the lost listing is still told.
+  wav_builder no_data = wav_builder::pcm16({0});
+  no_data.data_tag = "LIST";
+  write_file(dir.file("bad.wav"), no_data.bytes());
+  const program_result early = run_partigen({"-v", "bad.wav"}, dir.path(), full_stdout);
+  EXPECT_EQ(early.status, 5);
+  EXPECT_EQ(early.err, "the data chunk isn't right after the format chunk ... bummer\ncould not write standard output\n");
+}
+
+TEST(CommandLine, ASymbolicLinkNamedOutWavIsReplacedNotWrittenThrough) {
+  temp_dir dir;
+  write_file(dir.file("in.wav"), sine);
+  fs::create_symlink("in.wav", dir.path() / "out.wav");
+  expect_cli({"out.wav links to the input", {}, {"-t1", "in.wav"}, 0, "harmonics:\n    1:127\n", ""}, dir);
+  EXPECT_EQ(read_file(dir.file("in.wav")), sine);
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out.wav"));
+  EXPECT_EQ(fs::file_size(dir.path() / "out.wav"), 52u);
 }
 
 }  // namespace

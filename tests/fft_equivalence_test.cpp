@@ -1,13 +1,20 @@
 // The production transform against the literal reference: the same doubles
-// to the last bit and the same indicator, for every length 1..4096 and every
-// compiled variant the processor can run.
+// in both arrays to the last bit and the result in the same array, for
+// every length 1..4096 and every instruction set. The portable code is
+// held against the reference and every other variant against the portable
+// code, which is the same bits and far faster. A variant that this build or
+// processor lacks is reported as skipped.
 #include "analysis/fft.hpp"
 #include "support/fft_reference.hpp"
+#include "support/instruction_set_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -16,24 +23,41 @@ constexpr int32_t longest = 4096;
 
 enum class input_kind { random_real, integer_16bit, complex_first, complex_second };
 
-struct outcome {
+std::string_view kind_name(input_kind kind) {
+  switch (kind) {
+    case input_kind::random_real: return "random_real";
+    case input_kind::integer_16bit: return "integer_16bit";
+    case input_kind::complex_first: return "complex_in_first_array";
+    case input_kind::complex_second: break;
+  }
+  return "complex_in_second_array";
+}
+
+// Parameters print by name in test listings, not as bytes.
+void PrintTo(input_kind kind, std::ostream* out) { *out << kind_name(kind); }
+
+// Both arrays of one case; complex_second enters its data through the
+// second array, so the roles of the two are exchanged.
+struct arrays {
   std::vector<cplx> first, second;
-  int32_t buf_sel;
+  bool data_in_second = false;
+
+  // Runs a transform and tells whether the result landed in the first array.
+  template <class Transform>
+  bool run(Transform transform, int32_t n) {
+    cplx* data = data_in_second ? second.data() : first.data();
+    cplx* other = data_in_second ? first.data() : second.data();
+    return transform(data, other, n) == first.data();
+  }
 };
 
-// The input of one case; complex inputs are entered through the array that
-// buf_sel names at entry.
-outcome make_input(input_kind kind, int32_t n) {
+arrays make_input(input_kind kind, int32_t n) {
   std::mt19937_64 random(static_cast<uint64_t>(n) * 4 + static_cast<uint64_t>(kind));
   std::uniform_real_distribution<double> real(-1.0, 1.0);
   std::uniform_int_distribution<int> sample(-32768, 32767);
-  outcome in{std::vector<cplx>(static_cast<std::size_t>(n)), std::vector<cplx>(static_cast<std::size_t>(n)), 1};
-  std::vector<cplx>* data = &in.first;
-  if (kind == input_kind::complex_second) {
-    in.buf_sel = 2;
-    data = &in.second;
-  }
-  for (cplx& c : *data) {
+  arrays in{std::vector<cplx>(static_cast<std::size_t>(n)), std::vector<cplx>(static_cast<std::size_t>(n)),
+            kind == input_kind::complex_second};
+  for (cplx& c : in.data_in_second ? in.second : in.first) {
     switch (kind) {
       case input_kind::random_real: c = {real(random), 0.0}; break;
       case input_kind::integer_16bit: c = {static_cast<double>(sample(random)), 0.0}; break;
@@ -60,55 +84,49 @@ std::vector<int32_t> lengths_to_check() {
   return lengths;
 }
 
-std::vector<fft_variant> supported_variants() {
-  std::vector<fft_variant> variants;
-  for (const fft_variant v : {fft_variant::baseline, fft_variant::avx2, fft_variant::avx512}) {
-    if (fft_variant_supported(v)) variants.push_back(v);
-  }
-  return variants;
-}
+// One test per kind of input and instruction set, so that they can run in
+// parallel: the reference alone takes seconds per kind.
+class fft_equivalence : public testing::TestWithParam<std::tuple<input_kind, instruction_set>> {};
 
-// One test per kind of input, so that they can run in parallel: the
-// reference alone takes seconds per kind.
-class fft_equivalence : public testing::TestWithParam<input_kind> {};
-
-TEST_P(fft_equivalence, every_variant_gives_the_bits_of_the_reference) {
-  const input_kind kind = GetParam();
+TEST_P(fft_equivalence, gives_the_bits_of_the_reference) {
+  const auto [kind, set] = GetParam();
+  if (!instruction_set_usable(set)) GTEST_SKIP() << instruction_set_name(set) << " is not in this build or processor";
   for (const int32_t n : lengths_to_check()) {
-    outcome expected = make_input(kind, n);
-    const outcome input = expected;
-    reference_fft(expected.first.data(), expected.second.data(), n, expected.buf_sel);
-    std::vector<std::pair<const char*, outcome>> runs;
-    for (const fft_variant variant : supported_variants()) {
-      outcome actual = input;
-      fft_with(variant, actual.first.data(), actual.second.data(), n, actual.buf_sel);
-      runs.emplace_back(variant == fft_variant::avx512 ? "avx512" : variant == fft_variant::avx2 ? "avx2" : "baseline",
-                        actual);
-    }
-    outcome chosen = input;
-    fft(chosen.first.data(), chosen.second.data(), n, chosen.buf_sel);
-    runs.emplace_back("fft", chosen);
-    for (const auto& [name, actual] : runs) {
-      SCOPED_TRACE(testing::Message() << "n " << n << ", " << name);
-      ASSERT_EQ(actual.buf_sel, expected.buf_sel);
-      // Both arrays: the result, and what the caller may see in the other.
-      ASSERT_TRUE(same_bits(actual.first, expected.first));
-      ASSERT_TRUE(same_bits(actual.second, expected.second));
-    }
+    SCOPED_TRACE(testing::Message() << "n " << n);
+    arrays expected = make_input(kind, n);
+    arrays actual = expected;
+    const bool expected_in_first =
+        set == instruction_set::portable
+            ? expected.run(reference_fft, n)
+            : expected.run([](cplx* data, cplx* other, int32_t length) {
+                return fft_with(instruction_set::portable, data, other, length);
+              }, n);
+    const bool actual_in_first =
+        actual.run([set](cplx* data, cplx* other, int32_t length) { return fft_with(set, data, other, length); }, n);
+    ASSERT_EQ(actual_in_first, expected_in_first);
+    // Both arrays: the result, and what the caller may see in the other.
+    ASSERT_TRUE(same_bits(actual.first, expected.first));
+    ASSERT_TRUE(same_bits(actual.second, expected.second));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(inputs, fft_equivalence,
-                         testing::Values(input_kind::random_real, input_kind::integer_16bit,
-                                         input_kind::complex_first, input_kind::complex_second),
-                         [](const testing::TestParamInfo<input_kind>& param) {
-                           switch (param.param) {
-                             case input_kind::random_real: return "random_real";
-                             case input_kind::integer_16bit: return "integer_16bit";
-                             case input_kind::complex_first: return "complex_in_first_array";
-                             case input_kind::complex_second: break;
-                           }
-                           return "complex_in_second_array";
+                         testing::Combine(testing::Values(input_kind::random_real, input_kind::integer_16bit,
+                                                          input_kind::complex_first, input_kind::complex_second),
+                                          testing::ValuesIn(every_instruction_set)),
+                         [](const testing::TestParamInfo<fft_equivalence::ParamType>& param) {
+                           return std::string(kind_name(std::get<0>(param.param))) + "_" +
+                                  std::string(instruction_set_name(std::get<1>(param.param)));
                          });
+
+// fft() itself runs the widest usable variant, which the tests above cover;
+// this checks that it is one of them.
+TEST(fft_choice, runs_a_usable_instruction_set) {
+  EXPECT_TRUE(instruction_set_usable(best_instruction_set()));
+  arrays expected = make_input(input_kind::integer_16bit, 1000);
+  arrays actual = expected;
+  EXPECT_EQ(actual.run(fft, 1000), expected.run(reference_fft, 1000));
+  EXPECT_TRUE(same_bits(actual.first, expected.first) && same_bits(actual.second, expected.second));
+}
 
 }  // namespace

@@ -11,17 +11,19 @@ namespace {
 
 constexpr double twopi = 6.283185307179586;
 
+// Both arrays after a transform, and which of them holds the result.
 struct transform {
   std::vector<cplx> first, second;
-  int32_t buf_sel = 1;
-  const std::vector<cplx>& result() const { return buf_sel == 1 ? first : second; }
-  const std::vector<cplx>& other() const { return buf_sel == 1 ? second : first; }
+  bool in_first = true;
+  const std::vector<cplx>& result() const { return in_first ? first : second; }
+  const std::vector<cplx>& other() const { return in_first ? second : first; }
 };
 
 transform run_fft(const std::vector<cplx>& input) {
-  transform t{input, std::vector<cplx>(input.size(), cplx{0, 0}), 1};
-  const auto n = static_cast<int32_t>(input.size());
-  EXPECT_EQ(fft(t.first.data(), t.second.data(), n, t.buf_sel), 0);
+  transform t{input, std::vector<cplx>(input.size(), cplx{0, 0})};
+  const cplx* result = fft(t.first.data(), t.second.data(), static_cast<int32_t>(input.size()));
+  EXPECT_TRUE(result == t.first.data() || result == t.second.data());
+  t.in_first = result == t.first.data();
   return t;
 }
 
@@ -83,7 +85,7 @@ TEST(Fft, PassCountAndLastFactorFollowTheFactorisation) {
     SCOPED_TRACE(c.n);
     const std::vector<cplx> x = random_real(c.n, 7);
     const transform t = run_fft(x);
-    EXPECT_EQ(t.buf_sel, c.passes % 2 == 0 ? 1 : 2);
+    EXPECT_EQ(t.in_first, c.passes % 2 == 0);
     if (c.passes < 2) continue;
     const int32_t length = c.n / c.last_factor;
     for (int32_t b = 0; b < c.last_factor; ++b) {
@@ -102,7 +104,7 @@ TEST(Fft, PassCountAndLastFactorFollowTheFactorisation) {
 TEST(Fft, SinglePassLeavesTheInputAndMoreOverwriteIt) {
   const std::vector<cplx> one = {{42.5, -1.0}};
   const transform t1 = run_fft(one);
-  EXPECT_EQ(t1.buf_sel, 2);
+  EXPECT_FALSE(t1.in_first);
   EXPECT_EQ(std::memcmp(t1.second.data(), one.data(), sizeof(cplx)), 0);
 
   const std::vector<cplx> five = random_real(5, 1);
@@ -113,7 +115,7 @@ TEST(Fft, SinglePassLeavesTheInputAndMoreOverwriteIt) {
 
 TEST(Fft, LengthTwoCarriesTheRoundingOfSinPi) {
   const transform t = run_fft({{3, 0}, {5, 0}});
-  ASSERT_EQ(t.buf_sel, 2);
+  ASSERT_FALSE(t.in_first);
   EXPECT_EQ(t.second[0].re, 8.0);
   EXPECT_EQ(t.second[0].im, 0.0);
   EXPECT_EQ(t.second[1].re, -2.0);
@@ -152,26 +154,10 @@ TEST(Fft, BinZeroIsAPlainSumWithExactZeroImaginaryPart) {
   }
 }
 
-TEST(Fft, IndicatorTwoStartsFromTheSecondArray) {
-  const std::vector<cplx> x = random_real(30, 5);
-  const transform from_first = run_fft(x);
-  std::vector<cplx> first(30, cplx{0, 0}), second = x;
-  int32_t buf_sel = 2;
-  const int32_t n = 30;
-  fft(first.data(), second.data(), n, buf_sel);
-  EXPECT_EQ(buf_sel, 1);  // three passes
-  EXPECT_EQ(std::memcmp(first.data(), from_first.result().data(), 30 * sizeof(cplx)), 0);
-}
-
-TEST(Fft, RefusesLengthsBelowOneAndUnknownIndicators) {
-  const struct {
-    int32_t n, buf_sel;
-  } cases[] = {{0, 1}, {-4, 1}, {INT32_MIN, 2}, {4, 0}, {4, 3}, {4, -1}};
-  for (const auto& c : cases) {
+TEST(Fft, RefusesLengthsBelowOne) {
+  for (const int32_t n : {0, -4, INT32_MIN}) {
     std::vector<cplx> first(4, cplx{1, 2}), second(4, cplx{3, 4});
-    int32_t buf_sel = c.buf_sel;
-    EXPECT_EQ(fft(first.data(), second.data(), c.n, buf_sel), 0);
-    EXPECT_EQ(buf_sel, c.buf_sel);
+    EXPECT_EQ(fft(first.data(), second.data(), n), first.data()) << n;
     for (std::size_t i = 0; i < 4; ++i) {
       EXPECT_EQ(first[i].re, 1);
       EXPECT_EQ(second[i].im, 4);

@@ -1,4 +1,6 @@
+#include "output/ka1_file.hpp"
 #include "output/ka1_patch.hpp"
+#include "support/ka1_oracle.hpp"
 #include "support/run_program.hpp"
 #include "support/wav_builder.hpp"
 
@@ -52,7 +54,11 @@ TEST(PatchKa1Region, WritesTheFirstSlotsAndAFreshChecksum) {
         EXPECT_EQ(after[i], 0xAA) << offset;
       }
     }
-    EXPECT_EQ(after[0], ka1_checksum(std::span<const uint8_t, ka1::block_size>(after.data() + 1, ka1::block_size)));
+    std::vector<uint8_t> file(1060, 0xAA);
+    std::copy(after.begin(), after.end(), file.begin() + 254);
+    std::vector<int> levels;
+    for (int32_t h = 1; h <= written; ++h) levels.push_back(127 - h + 1);
+    EXPECT_EQ(file[254], expected_ka1_patch(file, levels)[254]);
     EXPECT_EQ(patch_ka1_region(after, s, trunc), after) << "a second patch changes nothing";
   }
 }
@@ -64,7 +70,7 @@ TEST(PatchKa1Region, SilentStretchWritesZeros) {
   for (long h = 1; h <= 64; ++h) EXPECT_EQ(after[static_cast<std::size_t>(290 + h - 254)], 0);
 }
 
-class DumpAdd : public testing::Test {
+class Ka1File : public testing::Test {
  protected:
   temp_dir dir;
   std::string path = dir.file("voice.ka1");
@@ -75,65 +81,54 @@ class DumpAdd : public testing::Test {
     return bytes;
   }
 
-  // Runs dump_add and returns what it printed.
-  std::string patch(int32_t trunc, ka1_outcome expected, const std::string& name) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* err = open_memstream(&text, &size);
-    EXPECT_EQ(dump_add(falling_levels(), trunc, name, err), expected);
-    std::fclose(err);
-    std::string printed(text, size);
-    std::free(text);
-    return printed;
+  // Opens and patches the file at `name`: the failure's message, or "".
+  std::string patch(int32_t trunc, const std::string& name) {
+    result<ka1_file> file = open_ka1_file(name);
+    if (!file) return file.error().message;
+    const result<> patched = patch_ka1_file(std::move(*file), falling_levels(), trunc);
+    return patched ? "" : patched.error().message;
   }
 };
 
-TEST_F(DumpAdd, ChangesOnlyTheSlotsAndTheChecksum) {
+TEST_F(Ka1File, ChangesOnlyTheSlotsAndTheChecksum) {
   for (const std::size_t size : {std::size_t{1060}, std::size_t{1100}}) {
     for (const int32_t trunc : {16, 64, 100, 0, -3}) {
       SCOPED_TRACE(testing::Message() << size << " bytes, T " << trunc);
       const std::vector<uint8_t> before = pattern(size);
       write_file(path, before);
-      EXPECT_EQ(patch(trunc, ka1_outcome::ok, path),
-                trunc > 64 ? "only the first 64 harmonics will be written to the ka1 file\n" : "");
-      const std::vector<uint8_t> after = read_file(path);
-      ASSERT_EQ(after.size(), size);
-      ka1_region region;
-      std::copy_n(before.begin() + 254, region.size(), region.begin());
-      const ka1_region expected = patch_ka1_region(region, falling_levels(), trunc);
-      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin() + 254));
-      EXPECT_TRUE(std::equal(before.begin(), before.begin() + 254, after.begin()));
-      EXPECT_TRUE(std::equal(before.begin() + 1060, before.end(), after.begin() + 1060));
-      EXPECT_EQ(patch(trunc, ka1_outcome::ok, path).empty(), trunc <= 64);
-      EXPECT_EQ(read_file(path), after) << "a second patch changes nothing";
+      EXPECT_EQ(patch(trunc, path), "");
+      std::vector<int> levels;
+      for (int h = 1; h <= std::clamp(trunc, 0, 64); ++h) levels.push_back(128 - h);
+      EXPECT_EQ(read_file(path), expected_ka1_patch(before, levels));
+      EXPECT_EQ(patch(trunc, path), "");
+      EXPECT_EQ(read_file(path), expected_ka1_patch(before, levels)) << "a second patch changes nothing";
     }
   }
 }
 
-TEST_F(DumpAdd, FixesAStaleChecksumEvenWithoutLevels) {
+TEST_F(Ka1File, FixesAStaleChecksumEvenWithoutLevels) {
   std::vector<uint8_t> bytes(1060, 0);
   bytes[254] = 0x7F;
   write_file(path, bytes);
-  patch(0, ka1_outcome::ok, path);
+  EXPECT_EQ(patch(0, path), "");
   bytes[254] = 0x25;
   EXPECT_EQ(read_file(path), bytes);
 }
 
-TEST_F(DumpAdd, LeavesAShortFileAlone) {
+TEST_F(Ka1File, LeavesAShortFileAlone) {
   const std::vector<uint8_t> bytes = pattern(1059);
   write_file(path, bytes);
-  EXPECT_EQ(patch(100, ka1_outcome::too_short, path), "ka1 file too short, not patched\n");
+  EXPECT_EQ(patch(100, path), "ka1 file too short, not patched\n");
   EXPECT_EQ(read_file(path), bytes);
   write_file(path, {});
-  EXPECT_EQ(patch(64, ka1_outcome::too_short, path), "ka1 file too short, not patched\n");
+  EXPECT_EQ(patch(64, path), "ka1 file too short, not patched\n");
   EXPECT_TRUE(read_file(path).empty());
 }
 
-TEST_F(DumpAdd, NeverCreatesAFile) {
-  EXPECT_EQ(patch(64, ka1_outcome::cannot_open, path), "could not open ka1 file\n");
+TEST_F(Ka1File, NeverCreatesAFile) {
+  EXPECT_EQ(patch(64, path), "could not open ka1 file\n");
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(patch(64, ka1_outcome::cannot_open, dir.path().string()), "could not open ka1 file\n");
-  EXPECT_EQ(patch(64, ka1_outcome::ok, ""), "");
+  EXPECT_EQ(patch(64, dir.path().string()), "could not open ka1 file\n");
 }
 
 }  // namespace

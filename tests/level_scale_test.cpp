@@ -22,11 +22,11 @@ TEST(LevelScale, MapsRatiosToEighthsOfADoubling) {
       {inf, 0},          {-0.5, 119},       {2, 135},         {0.93, 127},
       {0.91, 126},       {std::numeric_limits<double>::denorm_min(), 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(k5k_scale(c.ratio), c.level) << c.ratio;
+  for (const auto& c : cases) EXPECT_EQ(level_for_ratio(c.ratio), c.level) << c.ratio;
 }
 
 TEST(LevelScale, ExactPowersOfTwoLandOnTheirLevel) {
-  for (int k = 0; k <= 15; ++k) EXPECT_EQ(k5k_scale(std::ldexp(1.0, -k)), 127 - 8 * k) << "2^-" << k;
+  for (int k = 0; k <= 15; ++k) EXPECT_EQ(level_for_ratio(std::ldexp(1.0, -k)), 127 - 8 * k) << "2^-" << k;
 }
 
 }  // namespace

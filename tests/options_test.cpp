@@ -1,18 +1,37 @@
-#include "cli/exit_status.hpp"
 #include "cli/options.hpp"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-option_parse parse(std::vector<std::string> args) {
+// The arguments outlive the parsed line, which points into them.
+struct parsed {
+  std::vector<std::string> args;
+  result<command_line> line;
+  const command_line& operator*() const { return *line; }
+  const command_line* operator->() const { return &*line; }
+};
+
+parsed parse(std::vector<std::string> args) {
   args.insert(args.begin(), "partigen");
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return options(static_cast<int>(argv.size()), argv.data());
+  result<command_line> line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+  return {std::move(args), std::move(line)};
+}
+
+// The position of the input among the arguments, counting the program name
+// as 0; the argument count when none is left.
+std::ptrdiff_t input_index(const parsed& p) {
+  for (std::size_t i = 0; i < p.args.size(); ++i) {
+    if (p->input == p.args[i].c_str()) return static_cast<std::ptrdiff_t>(i);
+  }
+  return static_cast<std::ptrdiff_t>(p.args.size());
 }
 
 TEST(ParseNumber, ConvertsLikeAtoiButSaturates) {
@@ -33,81 +52,93 @@ TEST(ParseNumber, ConvertsLikeAtoiButSaturates) {
 }
 
 TEST(Options, DefaultsHoldWithoutOptions) {
-  const option_parse p = parse({"in.wav"});
-  ASSERT_EQ(p.result, option_parse::outcome::run);
-  EXPECT_EQ(p.first_positional, 1);
-  EXPECT_EQ(p.options.o_verbose, 0);
-  EXPECT_EQ(p.options.o_begin, 0);
-  EXPECT_EQ(p.options.o_end, 0);
-  EXPECT_EQ(p.options.o_length, 0);
-  EXPECT_EQ(p.options.o_quant, 1);
-  EXPECT_EQ(p.options.o_trunc, 64);
+  const parsed p = parse({"in.wav"});
+  ASSERT_TRUE(p.line.ok());
+  EXPECT_FALSE(p->help);
+  EXPECT_EQ(input_index(p), 1);
+  EXPECT_EQ(p->ka1_file, "");
+  EXPECT_EQ(p->options.verbose, false);
+  EXPECT_EQ(p->options.begin, 0);
+  EXPECT_EQ(p->options.end, 0);
+  EXPECT_EQ(p->options.length, 0);
+  EXPECT_EQ(p->options.quant, 1);
+  EXPECT_EQ(p->options.trunc, 64);
 }
 
 TEST(Options, SetsEachValueField) {
-  const option_parse p = parse({"-b10", "-e20", "-q3", "-t16", "-l5", "-verbose", "in.wav", "x.ka1", "more"});
-  ASSERT_EQ(p.result, option_parse::outcome::run);
-  EXPECT_EQ(p.first_positional, 7);
-  EXPECT_EQ(p.options.o_begin, 10);
-  EXPECT_EQ(p.options.o_end, 20);
-  EXPECT_EQ(p.options.o_quant, 3);
-  EXPECT_EQ(p.options.o_trunc, 16);
-  EXPECT_EQ(p.options.o_length, 5);
-  EXPECT_EQ(p.options.o_verbose, 1);
+  const parsed p = parse({"-b10", "-e20", "-q3", "-t16", "-l5", "-verbose", "in.wav", "x.ka1", "more"});
+  ASSERT_TRUE(p.line.ok());
+  EXPECT_EQ(input_index(p), 7);
+  EXPECT_EQ(p->ka1_file, "x.ka1");
+  EXPECT_EQ(p->options.begin, 10);
+  EXPECT_EQ(p->options.end, 20);
+  EXPECT_EQ(p->options.quant, 3);
+  EXPECT_EQ(p->options.trunc, 16);
+  EXPECT_EQ(p->options.length, 5);
+  EXPECT_EQ(p->options.verbose, true);
 }
 
 TEST(Options, LaterValueOverwritesEarlier) {
-  EXPECT_EQ(parse({"-b10", "-b20", "in.wav"}).options.o_begin, 20);
+  EXPECT_EQ(parse({"-b10", "-b20", "in.wav"})->options.begin, 20);
 }
 
 TEST(Options, OnlyTheFirstLetterCounts) {
-  const option_parse p = parse({"-vq", "in.wav"});
-  EXPECT_EQ(p.options.o_verbose, 1);
-  EXPECT_EQ(p.options.o_quant, 1);
-  EXPECT_EQ(parse({"-help"}).result, option_parse::outcome::help);
-  EXPECT_EQ(parse({"-tall", "in.wav"}).options.o_trunc, 0);
+  const parsed p = parse({"-vq", "in.wav"});
+  EXPECT_EQ(p->options.verbose, true);
+  EXPECT_EQ(p->options.quant, 1);
+  EXPECT_TRUE(parse({"-help"})->help);
+  EXPECT_EQ(parse({"-tall", "in.wav"})->options.trunc, 0);
 }
 
 TEST(Options, StopsAtTheFirstNonOption) {
-  const option_parse p = parse({"in.wav", "-v"});
-  EXPECT_EQ(p.first_positional, 1);
-  EXPECT_EQ(p.options.o_verbose, 0);
-  EXPECT_EQ(parse({"-v"}).first_positional, 2);
+  const parsed p = parse({"in.wav", "-v"});
+  EXPECT_EQ(input_index(p), 1);
+  EXPECT_EQ(p->ka1_file, "-v");
+  EXPECT_EQ(p->options.verbose, false);
+  EXPECT_EQ(parse({"-v"})->input, nullptr);
+  EXPECT_EQ(parse({"in.wav", ""})->ka1_file, "");
 }
 
 TEST(Options, FirstErrorEndsParsing) {
   const struct {
     std::vector<std::string> args;
-    option_parse::outcome result;
-    int code;
+    std::optional<fault> error;  // none: the help screen
   } cases[] = {
-      {{"-"}, option_parse::outcome::usage_error, usage_code::short_argument},
-      {{""}, option_parse::outcome::usage_error, usage_code::short_argument},
-      {{"a"}, option_parse::outcome::usage_error, usage_code::short_argument},
-      {{"-b"}, option_parse::outcome::usage_error, usage_code::missing_begin},
-      {{"-b", "100"}, option_parse::outcome::usage_error, usage_code::missing_begin},
-      {{"-e"}, option_parse::outcome::usage_error, usage_code::missing_end},
-      {{"-q"}, option_parse::outcome::usage_error, usage_code::missing_quant},
-      {{"-t"}, option_parse::outcome::usage_error, usage_code::missing_trunc},
-      {{"-l"}, option_parse::outcome::usage_error, usage_code::missing_length},
-      {{"-x5"}, option_parse::outcome::usage_error, usage_code::unknown_option},
-      {{"-x", "-h"}, option_parse::outcome::usage_error, usage_code::unknown_option},
-      {{"-h", "-x"}, option_parse::outcome::help, 0},
-      {{"-b", "-h"}, option_parse::outcome::usage_error, usage_code::missing_begin},
-      {{"-v", "-h", "in.wav"}, option_parse::outcome::help, 0},
+      {{"-"}, fault::short_argument},
+      {{""}, fault::short_argument},
+      {{"a"}, fault::short_argument},
+      {{"-b"}, fault::missing_begin},
+      {{"-b", "100"}, fault::missing_begin},
+      {{"-e"}, fault::missing_end},
+      {{"-q"}, fault::missing_quant},
+      {{"-t"}, fault::missing_trunc},
+      {{"-l"}, fault::missing_length},
+      {{"-x5"}, fault::unknown_option},
+      {{"-x", "-h"}, fault::unknown_option},
+      {{"-h", "-x"}, std::nullopt},
+      {{"-b", "-h"}, fault::missing_begin},
+      {{"-v", "-h", "in.wav"}, std::nullopt},
   };
   for (const auto& c : cases) {
-    const option_parse p = parse(c.args);
-    EXPECT_EQ(p.result, c.result) << testing::PrintToString(c.args);
-    EXPECT_EQ(p.usage_code, c.code) << testing::PrintToString(c.args);
+    const parsed p = parse(c.args);
+    if (c.error) {
+      ASSERT_FALSE(p.line.ok()) << testing::PrintToString(c.args);
+      EXPECT_EQ(p.line.error().kind, *c.error) << testing::PrintToString(c.args);
+    } else {
+      ASSERT_TRUE(p.line.ok()) << testing::PrintToString(c.args);
+      EXPECT_TRUE(p->help) << testing::PrintToString(c.args);
+    }
   }
+  EXPECT_EQ(parse_command_line(1, nullptr).error().kind, fault::no_argument);
 }
 
-TEST(Options, UnknownOptionKeepsItsWholeText) {
-  EXPECT_EQ(parse({"-V"}).unknown_option, "V");
-  EXPECT_EQ(parse({"--v"}).unknown_option, "-v");
+TEST(Options, UsageErrorsCarryTheirWholeText) {
+  const std::string usage = "usage: partigen [options] foo.wav [bar.ka1]\npartigen -h for a help screen\n";
+  EXPECT_EQ(parse({"-b"}).line.error().message, usage + "code 4\n");
+  EXPECT_EQ(parse({"-V"}).line.error().message, "V\n" + usage + "code 20\n");
+  EXPECT_EQ(parse({"--v"}).line.error().message, "-v\n" + usage + "code 20\n");
   const std::string long_text(300, 'z');
-  EXPECT_EQ(parse({"-" + long_text}).unknown_option, long_text);
+  EXPECT_EQ(parse({"-" + long_text}).line.error().message, long_text + "\n" + usage + "code 20\n");
 }
 
 }  // namespace

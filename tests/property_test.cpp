@@ -4,10 +4,11 @@
 // its level slots and checksum, the table agrees with the patch, and a run
 // that fails before the analysis writes nothing.
 #include "cli/driver.hpp"
+#include "cli/options.hpp"
 #include "cli/exit_status.hpp"
+#include "support/ka1_oracle.hpp"
 #include "support/run_program.hpp"
 #include "support/wav_builder.hpp"
-#include "wav/wav_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,14 @@
 
 namespace {
 
-enum class fault { none, riff_tag, fmt_tag, data_tag, cut_header, unsupported, data_ends_early };
+enum class injected_fault { none, riff_tag, fmt_tag, data_tag, cut_header, unsupported, data_ends_early };
 
 struct run_case {
   std::string what;
   wav_builder wav;
-  fault injected = fault::none;
+  injected_fault injected = injected_fault::none;
   std::size_t cut = 0;  // with cut_header: bytes of the file kept
-  option_record options;
+  run_options options;
   bool ka1_named = false;
   std::optional<std::vector<uint8_t>> ka1;  // nothing: the named file is missing
   bool stale_out = false;
@@ -107,31 +108,31 @@ class generator {
   // Mostly stretches that can be analysed, some that reach outside the data
   // or make too few or too many points.
   void choose_options(run_case& c, int64_t samples) {
-    option_record& o = c.options;
-    o.o_verbose = chance(0.2) ? 1 : 0;
+    run_options& o = c.options;
+    o.verbose = chance(0.2);
     const auto inside = [&] { return static_cast<int32_t>(between(0, std::max<int64_t>(samples - 1, 0))); };
     switch (between(0, 3)) {
       case 0: break;  // the default stretch
-      case 1: o.o_begin = inside(); break;
+      case 1: o.begin = inside(); break;
       case 2:
-        o.o_begin = inside();
-        o.o_end = chance(0.9) ? static_cast<int32_t>(between(o.o_begin, std::max<int64_t>(samples - 1, o.o_begin)))
+        o.begin = inside();
+        o.end = chance(0.9) ? static_cast<int32_t>(between(o.begin, std::max<int64_t>(samples - 1, o.begin)))
                               : static_cast<int32_t>(between(-10, samples + 10));
         break;
       default:
-        o.o_begin = inside();
-        o.o_length = static_cast<int32_t>(between(chance(0.1) ? -5 : 0, std::max<int64_t>(samples - o.o_begin, 1)));
+        o.begin = inside();
+        o.length = static_cast<int32_t>(between(chance(0.1) ? -5 : 0, std::max<int64_t>(samples - o.begin, 1)));
         break;
     }
-    if (chance(0.03)) o.o_begin = pick<int32_t>({-1, -2147483647 - 1, 2147483647});
+    if (chance(0.03)) o.begin = pick<int32_t>({-1, -2147483647 - 1, 2147483647});
     const double q = std::uniform_real_distribution<double>(0, 1)(rng_);
-    o.o_quant = q < 0.6 ? 1 : q < 0.95 ? static_cast<int32_t>(between(2, 5)) : pick<int32_t>({0, -1, 9999});
+    o.quant = q < 0.6 ? 1 : q < 0.95 ? static_cast<int32_t>(between(2, 5)) : pick<int32_t>({0, -1, 9999});
     const double t = std::uniform_real_distribution<double>(0, 1)(rng_);
-    o.o_trunc = t < 0.4    ? 64
+    o.trunc = t < 0.4    ? 64
                 : t < 0.85 ? static_cast<int32_t>(between(1, 120))
                 : t < 0.95 ? pick<int32_t>({0, -3, -2147483647 - 1})
                            : pick<int32_t>({4096, 4097, 2147483647});
-    if (o.o_trunc == 4096 && samples > 300) o.o_trunc = 200;  // keeps the sine count small
+    if (o.trunc == 4096 && samples > 300) o.trunc = 200;  // keeps the sine count small
   }
 
   void choose_ka1(run_case& c) {
@@ -144,11 +145,11 @@ class generator {
   }
 
   void inject_fault(run_case& c) {
-    c.injected = static_cast<fault>(between(1, 6));
+    c.injected = static_cast<injected_fault>(between(1, 6));
     switch (c.injected) {
-      case fault::riff_tag: c.wav.riff_tag = pick<const char*>({"RIFX", "RF64", "riff", "RIF"}); break;
-      case fault::fmt_tag: c.wav.fmt_tag = pick<const char*>({"fmt", "FMT ", "data"}); break;
-      case fault::data_tag:
+      case injected_fault::riff_tag: c.wav.riff_tag = pick<const char*>({"RIFX", "RF64", "riff", "RIF"}); break;
+      case injected_fault::fmt_tag: c.wav.fmt_tag = pick<const char*>({"fmt", "FMT ", "data"}); break;
+      case injected_fault::data_tag:
         if (chance(0.5)) {
           c.wav.data_tag = pick<const char*>({"LIST", "fact", "dat"});
         } else {
@@ -156,8 +157,8 @@ class generator {
           c.wav.fmt_extra = {0, 0};
         }
         break;
-      case fault::cut_header: c.cut = static_cast<std::size_t>(between(0, 43)); break;
-      case fault::unsupported:
+      case injected_fault::cut_header: c.cut = static_cast<std::size_t>(between(0, 43)); break;
+      case injected_fault::unsupported:
         switch (between(0, 4)) {
           case 0: c.wav.channels = 2; break;
           case 1: c.wav.format_tag = pick<uint16_t>({0, 3, 0xFFFE}); break;
@@ -166,20 +167,20 @@ class generator {
           default: c.wav.channels = 0; break;
         }
         break;
-      case fault::data_ends_early:
+      case injected_fault::data_ends_early:
         c.wav.data_size = static_cast<uint32_t>(c.wav.data.size()) + pick<uint32_t>({1, 2, 1000});
         if (chance(0.3)) c.wav.data_size = pick<uint32_t>({0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu});
         break;
-      case fault::none: break;
+      case injected_fault::none: break;
     }
   }
 
   static std::string describe(const run_case& c, bool eight_bit) {
-    const option_record& o = c.options;
+    const run_options& o = c.options;
     char text[256];
     std::snprintf(text, sizeof text, "%s %zu bytes fault %d cut %zu -b%d -e%d -l%d -q%d -t%d%s ka1 %s%s",
-                  eight_bit ? "8-bit" : "16-bit", c.wav.data.size(), static_cast<int>(c.injected), c.cut, o.o_begin,
-                  o.o_end, o.o_length, o.o_quant, o.o_trunc, o.o_verbose ? " -v" : "",
+                  eight_bit ? "8-bit" : "16-bit", c.wav.data.size(), static_cast<int>(c.injected), c.cut, o.begin,
+                  o.end, o.length, o.quant, o.trunc, o.verbose ? " -v" : "",
                   !c.ka1_named ? "none" : c.ka1 ? std::to_string(c.ka1->size()).c_str() : "missing",
                   c.stale_out ? " stale out.wav" : "");
     return text;
@@ -191,29 +192,41 @@ class generator {
 // The number of samples in the stretch as the program must complete it, or
 // 0 when that stretch cannot be analysed.
 int64_t analysed_count(const run_case& c) {
-  const option_record& o = c.options;
+  const run_options& o = c.options;
   const auto bytes = static_cast<int64_t>(c.wav.data.size());
   const int64_t samples = c.wav.bits_per_sample == 8 ? bytes : bytes / 2;
-  int64_t end = o.o_end;
-  if (end == 0) end = o.o_length != 0 ? int64_t{o.o_begin} + o.o_length : std::min<int64_t>(bytes / c.wav.block_align - 1, 4095);
-  const int64_t count = end - o.o_begin + 1;
-  if (o.o_quant < 1 || o.o_trunc > 4096 || o.o_begin < 0 || count < 1 || end >= samples) return 0;
-  if (count / o.o_quant < 1 || count / o.o_quant > 4096) return 0;
+  int64_t end = o.end;
+  if (end == 0) end = o.length != 0 ? int64_t{o.begin} + o.length : std::min<int64_t>(bytes / c.wav.block_align - 1, 4095);
+  const int64_t count = end - o.begin + 1;
+  if (o.quant < 1 || o.trunc > 4096 || o.begin < 0 || count < 1 || end >= samples) return 0;
+  if (count / o.quant < 1 || count / o.quant > 4096) return 0;
   return count;
 }
 
 int expected_failure(const run_case& c) {
   switch (c.injected) {
-    case fault::riff_tag: return exit_status::not_riff;
-    case fault::fmt_tag: return exit_status::no_format_chunk;
-    case fault::data_tag: return exit_status::no_data_chunk;
-    case fault::cut_header:
+    case injected_fault::riff_tag: return exit_status::not_riff;
+    case injected_fault::fmt_tag: return exit_status::no_format_chunk;
+    case injected_fault::data_tag: return exit_status::no_data_chunk;
+    case injected_fault::cut_header:
       return c.cut < 12 ? exit_status::not_riff : c.cut < 36 ? exit_status::no_format_chunk : exit_status::no_data_chunk;
-    case fault::unsupported: return exit_status::unsupported_format;
-    case fault::data_ends_early: return exit_status::truncated_data;
-    case fault::none: break;
+    case injected_fault::unsupported: return exit_status::unsupported_format;
+    case injected_fault::data_ends_early: return exit_status::truncated_data;
+    case injected_fault::none: break;
   }
   return exit_status::bad_stretch;
+}
+
+// The command line that asks for the case's options.
+std::vector<std::string> arguments(const run_case& c, const std::string& input, const std::string& ka1) {
+  const run_options& o = c.options;
+  std::vector<std::string> args = {"-b" + std::to_string(o.begin), "-e" + std::to_string(o.end),
+                                   "-l" + std::to_string(o.length), "-q" + std::to_string(o.quant),
+                                   "-t" + std::to_string(o.trunc)};
+  if (o.verbose) args.push_back("-v");
+  args.push_back(input);
+  if (c.ka1_named) args.push_back(ka1);
+  return args;
 }
 
 std::string text_of(std::FILE* stream) {
@@ -261,7 +274,7 @@ TEST(RunProperties, HoldForGeneratedFilesAndOptions) {
     const run_case c = generate.next();
     SCOPED_TRACE("case " + std::to_string(index) + ": " + c.what);
     std::vector<uint8_t> file = c.wav.bytes();
-    if (c.injected == fault::cut_header) file.resize(c.cut);
+    if (c.injected == injected_fault::cut_header) file.resize(c.cut);
     std::filesystem::remove(wave);
     std::filesystem::remove(ka1);
     write_file(input, file);
@@ -271,14 +284,14 @@ TEST(RunProperties, HoldForGeneratedFilesAndOptions) {
     std::FILE* err = std::tmpfile();
     ASSERT_TRUE(out != nullptr && err != nullptr);
 
-    const int status = run(c.options, input.c_str(), c.ka1_named ? ka1.c_str() : nullptr, run_output{out, err, wave});
+    const int status = run_in_process(arguments(c, input, ka1), run_io{out, err, wave});
     const std::string out_text = text_of(out);
     const std::string err_text = text_of(err);
     std::fclose(out);
     std::fclose(err);
 
     EXPECT_EQ(read_file(input), file) << "the input changed";
-    const int64_t count = c.injected == fault::none ? analysed_count(c) : 0;
+    const int64_t count = c.injected == injected_fault::none ? analysed_count(c) : 0;
     const std::optional<std::vector<uint8_t>> wave_after = contents(wave);
     const std::optional<std::vector<uint8_t>> ka1_after = contents(ka1);
 
@@ -296,36 +309,17 @@ TEST(RunProperties, HoldForGeneratedFilesAndOptions) {
 
     ASSERT_TRUE(wave_after.has_value());
     ASSERT_EQ(wave_after->size(), static_cast<std::size_t>(44 + 2 * count));
-    const wav_header header = read_wav_header(*wave_after);
-    EXPECT_EQ(header.status, header_status::ok);
-    EXPECT_TRUE(format_supported(header.format));
-    EXPECT_EQ(header.format.bits_per_sample, 16);
-    EXPECT_EQ(header.format.samples_per_sec, 44100);
-    EXPECT_EQ(header.data.data_size, 2 * count);
-    EXPECT_EQ(header.riff.riff_size, 36 + 2 * count);
+    const std::vector<uint8_t> header = wav_builder::pcm16(std::vector<int16_t>(static_cast<std::size_t>(count))).bytes();
+    EXPECT_TRUE(std::equal(header.begin(), header.begin() + 44, wave_after->begin())) << "header of out.wav";
 
     const std::vector<int> levels = table_levels(out_text);
-    EXPECT_EQ(levels.size(), static_cast<std::size_t>(std::max(c.options.o_trunc, 0)));
+    EXPECT_EQ(levels.size(), static_cast<std::size_t>(std::max(c.options.trunc, 0)));
     if (!c.ka1 || c.ka1->size() < 1060) {
       EXPECT_EQ(ka1_after, c.ka1);
       continue;
     }
-    const std::vector<uint8_t>& before = *c.ka1;
     ASSERT_TRUE(ka1_after.has_value());
-    const std::vector<uint8_t>& after = *ka1_after;
-    ASSERT_EQ(after.size(), before.size());
-    const std::size_t written = static_cast<std::size_t>(std::clamp(c.options.o_trunc, 0, 64));
-    for (std::size_t i = 0; i < after.size(); ++i) {
-      if (i == 254) continue;
-      if (i >= 291 && i < 291 + written) {
-        EXPECT_EQ(after[i], levels.at(i - 291)) << "level slot " << i;
-      } else {
-        EXPECT_EQ(after[i], before[i]) << "byte " << i;
-      }
-    }
-    unsigned sum = 0;
-    for (std::size_t i = 255; i < 1060; ++i) sum += after[i];
-    EXPECT_EQ(after[254], ((sum + 0xA5) % 256) & 0x7F) << "checksum";
+    EXPECT_EQ(*ka1_after, expected_ka1_patch(*c.ka1, levels));
   }
   // Both kinds of run must have come up, or the properties were not tried.
   EXPECT_GT(analysed, 150);

@@ -1,12 +1,14 @@
 // The block resynthesis of every variant against the plain loop of
 // resynthesis_sample: the same samples, bit for bit.
 #include "output/resynthesis.hpp"
+#include "support/instruction_set_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,12 +20,12 @@ std::vector<int16_t> plain_loop(const spectrum& s, int32_t trunc, int32_t count)
   return samples;
 }
 
-std::vector<int16_t> in_blocks(resynthesis_variant variant, const spectrum& s, int32_t trunc, int32_t count) {
+std::vector<int16_t> in_blocks(instruction_set set, const spectrum& s, int32_t trunc, int32_t count) {
   const double total = resynthesis_total(s, trunc);
   std::vector<int16_t> samples(static_cast<std::size_t>(count));
   for (int32_t first = 0; first < count; first += resynthesis_block_length) {
     const int32_t length = std::min(resynthesis_block_length, count - first);
-    resynthesis_block(variant, s, trunc, total, first, length, count, samples.data() + first);
+    resynthesis_block(set, s, trunc, total, first, length, count, samples.data() + first);
   }
   return samples;
 }
@@ -49,7 +51,16 @@ spectrum make_spectrum(shape kind, int32_t points, uint64_t seed) {
   return s;
 }
 
-TEST(ResynthesisEquivalence, EveryVariantGivesTheSamplesOfThePlainLoop) {
+class ResynthesisEquivalence : public testing::TestWithParam<instruction_set> {
+ protected:
+  void SetUp() override {
+    if (!instruction_set_usable(GetParam())) {
+      GTEST_SKIP() << instruction_set_name(GetParam()) << " is not in this build or processor";
+    }
+  }
+};
+
+TEST_P(ResynthesisEquivalence, GivesTheSamplesOfThePlainLoop) {
   const struct {
     shape kind;
     int32_t points, trunc;
@@ -59,17 +70,13 @@ TEST(ResynthesisEquivalence, EveryVariantGivesTheSamplesOfThePlainLoop) {
       {shape::sparse, 4096, 64}, {shape::silent, 4096, 64},
   };
   const int32_t counts[] = {1, 2, 3, 4, 7, 8, 9, 17, 100, 441, 2048, 2049, 4093, 4096, 5000};
-  for (const resynthesis_variant variant :
-       {resynthesis_variant::scalar, resynthesis_variant::avx2, resynthesis_variant::avx512}) {
-    if (!resynthesis_variant_supported(variant)) continue;
-    uint64_t seed = 1;
-    for (const auto& c : spectra) {
-      const spectrum s = make_spectrum(c.kind, c.points, seed++);
-      for (const int32_t count : counts) {
-        SCOPED_TRACE(testing::Message() << "variant " << static_cast<int>(variant) << ", spectrum "
-                                        << static_cast<int>(c.kind) << " trunc " << c.trunc << ", count " << count);
-        ASSERT_EQ(in_blocks(variant, s, c.trunc, count), plain_loop(s, c.trunc, count));
-      }
+  uint64_t seed = 1;
+  for (const auto& c : spectra) {
+    const spectrum s = make_spectrum(c.kind, c.points, seed++);
+    for (const int32_t count : counts) {
+      SCOPED_TRACE(testing::Message() << "spectrum " << static_cast<int>(c.kind) << " trunc " << c.trunc << ", count "
+                                      << count);
+      ASSERT_EQ(in_blocks(GetParam(), s, c.trunc, count), plain_loop(s, c.trunc, count));
     }
   }
 }
@@ -79,7 +86,7 @@ TEST(ResynthesisEquivalence, EveryVariantGivesTheSamplesOfThePlainLoop) {
 // a two-partial wave, the second magnitude is bisected until the sample's
 // value crosses an integer; the magnitudes around that crossing must still
 // give the samples of the plain loop.
-TEST(ResynthesisEquivalence, ValuesNextToAnIntegerComeOutAsInThePlainLoop) {
+TEST_P(ResynthesisEquivalence, ValuesNextToAnIntegerComeOutAsInThePlainLoop) {
   constexpr int32_t count = 64;
   constexpr int32_t trunc = 2;
   int32_t crossings = 0;
@@ -109,14 +116,16 @@ TEST(ResynthesisEquivalence, ValuesNextToAnIntegerComeOutAsInThePlainLoop) {
       spectrum s = make_spectrum(shape::silent, 3, 0);
       s.magnitude[1] = 1.0;
       s.magnitude[2] = c;
-      for (const resynthesis_variant variant : {resynthesis_variant::avx2, resynthesis_variant::avx512}) {
-        if (!resynthesis_variant_supported(variant)) continue;
-        SCOPED_TRACE(testing::Message() << "sample " << i << ", second magnitude " << c);
-        ASSERT_EQ(in_blocks(variant, s, trunc, count), plain_loop(s, trunc, count));
-      }
+      SCOPED_TRACE(testing::Message() << "sample " << i << ", second magnitude " << c);
+      ASSERT_EQ(in_blocks(GetParam(), s, trunc, count), plain_loop(s, trunc, count));
     }
   }
   EXPECT_GT(crossings, 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, ResynthesisEquivalence, testing::ValuesIn(every_instruction_set),
+                         [](const testing::TestParamInfo<instruction_set>& param) {
+                           return std::string(instruction_set_name(param.param));
+                         });
 
 }  // namespace

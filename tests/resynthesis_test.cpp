@@ -1,4 +1,5 @@
 #include "output/resynthesis.hpp"
+#include "output/resynthesis_file.hpp"
 #include "support/run_program.hpp"
 #include "support/wav_builder.hpp"
 
@@ -39,26 +40,47 @@ TEST(Resynthesis, WorkedSampleValues) {
   for (const auto& c : cases) EXPECT_EQ(samples_of(with_magnitudes(c.magnitudes), c.trunc, c.count), c.samples) << c.what;
 }
 
+// Checked before the truncation to 16 bits, where a value out of range
+// would wrap and pass unseen. Equal magnitudes all peak together at the
+// phases where the sum comes closest to the total.
 TEST(Resynthesis, NeverLeavesTheSixteenBitRange) {
-  std::vector<double> magnitudes(64, 1.0);
-  for (const int16_t sample : samples_of(with_magnitudes(magnitudes), 63, 500)) {
-    EXPECT_GE(sample, -32767);
-    EXPECT_LE(sample, 32767);
+  const struct {
+    std::vector<double> magnitudes;
+    int32_t trunc, count;
+  } cases[] = {
+      {std::vector<double>(64, 1.0), 63, 500},
+      {std::vector<double>(4096, 1.0), 1, 4096},
+      {{0, 1e300, 1e300, 1e-300}, 3, 1000},
+      {{0, 3, 0, 1, 0, 0.6, 0, 0.4286}, 7, 4000},
+  };
+  for (const auto& c : cases) {
+    const spectrum s = with_magnitudes(c.magnitudes);
+    const double total = resynthesis_total(s, c.trunc);
+    for (int32_t i = 0; i < c.count; ++i) {
+      const double value = resynthesis_value(s, c.trunc, total, i, c.count);
+      ASSERT_GE(value, -32767.0) << "sample " << i << " of " << c.count;
+      ASSERT_LE(value, 32767.0) << "sample " << i << " of " << c.count;
+    }
   }
 }
 
-TEST(DumpWave, WritesHeaderThenSamples) {
+TEST(WriteResynthesis, WritesHeaderThenSamplesAndLeavesNothingElse) {
   temp_dir dir;
-  ASSERT_TRUE(dump_wave(with_magnitudes({9, 1, 0, 0, 0}), 4, 3, dir.file("out.wav")));
+  write_file(dir.file("out.wav"), {'o', 'l', 'd'});
+  ASSERT_TRUE(write_resynthesis(with_magnitudes({9, 1, 0, 0, 0}), 3, 4, dir.file("out.wav")).ok());
   wav_builder expected = wav_builder::pcm16({0, 32767, 0, -32767});
   EXPECT_EQ(read_file(dir.file("out.wav")), expected.bytes());  // RIFF size 44, data size 8
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(DumpWave, ReportsFilesThatCannotBeWritten) {
+TEST(WriteResynthesis, ReportsAFileThatCannotBeWrittenAndLeavesNoTemporaryFile) {
   temp_dir dir;
   std::filesystem::create_directory(dir.path() / "out.wav");
-  EXPECT_FALSE(dump_wave(with_magnitudes({1, 1}), 4, 1, dir.file("out.wav")));
-  EXPECT_FALSE(dump_wave(with_magnitudes({1, 1}), 4, 1, "/dev/full"));
+  const result<> written = write_resynthesis(with_magnitudes({1, 1}), 1, 4, dir.file("out.wav"));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().message, "could not write out.wav\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_FALSE(write_resynthesis(with_magnitudes({1, 1}), 1, 4, dir.file("missing/out.wav")).ok());
 }
 
 }  // namespace

@@ -4,17 +4,17 @@
 
 #include <cmath>
 
-double zabs(double re, double im) { return std::sqrt(re * re + im * im); }
+double magnitude_of(const cplx& value) { return std::sqrt(value.re * value.re + value.im * value.im); }
 
 spectrum measure_spectrum(const cplx* transform, int32_t n) {
   spectrum s;
   s.points = n;
   for (int32_t k = 0; k < n; ++k) {
-    const double m = zabs(transform[k].re, transform[k].im);
+    const double m = magnitude_of(transform[k]);
     s.magnitude[static_cast<std::size_t>(k)] = m;
     if (m > s.peak) s.peak = m;
   }
   return s;
 }
 
-int harmonic_level(const spectrum& s, int64_t h) { return k5k_scale(s.harmonic(h) / s.peak); }
+int harmonic_level(const spectrum& s, int64_t h) { return level_for_ratio(s.harmonic(h) / s.peak); }

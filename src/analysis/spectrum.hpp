@@ -21,7 +21,8 @@ struct spectrum {
   }
 };
 
-double zabs(double re, double im);
+// The plain Euclidean magnitude: not squared, not divided by the length.
+double magnitude_of(const cplx& value);
 
 // Magnitudes of transform bins 0..n-1 and their peak; n is 1..max_points.
 spectrum measure_spectrum(const cplx* transform, int32_t n);

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "analysis/harmonic_analysis.hpp"
-#include "cli/options.hpp"
+#include <cstdio>
+#include <string>
 
-// One run after the command line has been parsed: opens and reads the
-// input, checks the stretch, analyses it and writes the outputs. Prints
-// every message itself and returns the exit status; never exits.
-// `input` may be null when no input name is left.
-int run(option_record options, const char* input, const char* ka1_name, const run_output& io);
+// Where a run writes its text and its resynthesis.
+struct run_io {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  std::string wave_path = "out.wav";
+};
 
-// The whole program as `main` runs it, except that usage errors and the
-// help screen end the process through punt and help.
-int partigen_main(int argc, const char* const* argv);
+// The whole program: parses the command line, runs the stages in order,
+// prints every message and returns the exit status. Never exits, so tests
+// can run it in-process.
+int partigen_main(int argc, const char* const* argv, const run_io& io = {});

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "common/result.hpp"
+
 // Every exit status of the program, in one place. Usage errors end with
-// their usage code instead (see usage.hpp); several statuses share a number
+// their usage code instead; several statuses share a number
 // with a usage code, and only the "code N" line of a usage error tells them
 // apart.
 namespace exit_status {
@@ -29,3 +31,27 @@ inline constexpr int missing_trunc = 7;
 inline constexpr int missing_length = 8;
 inline constexpr int unknown_option = 20;
 }  // namespace usage_code
+
+// The exit status of each failure.
+constexpr int exit_status_for(fault kind) {
+  switch (kind) {
+    case fault::no_argument: return usage_code::no_argument;
+    case fault::short_argument: return usage_code::short_argument;
+    case fault::missing_begin: return usage_code::missing_begin;
+    case fault::missing_end: return usage_code::missing_end;
+    case fault::missing_quant: return usage_code::missing_quant;
+    case fault::missing_trunc: return usage_code::missing_trunc;
+    case fault::missing_length: return usage_code::missing_length;
+    case fault::unknown_option: return usage_code::unknown_option;
+    case fault::input_not_opened: return exit_status::input_not_opened;
+    case fault::not_riff: return exit_status::not_riff;
+    case fault::no_format_chunk: return exit_status::no_format_chunk;
+    case fault::no_data_chunk: return exit_status::no_data_chunk;
+    case fault::unsupported_format: return exit_status::unsupported_format;
+    case fault::out_of_memory: return exit_status::out_of_memory;
+    case fault::truncated_data: return exit_status::truncated_data;
+    case fault::bad_stretch: return exit_status::bad_stretch;
+    case fault::output_failed: return exit_status::output_failed;
+  }
+  return exit_status::output_failed;
+}

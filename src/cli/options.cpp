@@ -1,8 +1,6 @@
 #include "cli/options.hpp"
 
-#include "cli/exit_status.hpp"
-
-#include <cstring>
+#include "cli/usage.hpp"
 
 int32_t parse_number(const char* text) {
   const char* p = text;
@@ -24,56 +22,51 @@ namespace {
 
 struct value_option {
   char letter;
-  int32_t option_record::*field;
-  int missing_code;
+  int32_t run_options::*field;
+  fault missing;
 };
 
 constexpr value_option value_options[] = {
-    {'b', &option_record::o_begin, usage_code::missing_begin},
-    {'e', &option_record::o_end, usage_code::missing_end},
-    {'q', &option_record::o_quant, usage_code::missing_quant},
-    {'t', &option_record::o_trunc, usage_code::missing_trunc},
-    {'l', &option_record::o_length, usage_code::missing_length},
+    {'b', &run_options::begin, fault::missing_begin}, {'e', &run_options::end, fault::missing_end},
+    {'q', &run_options::quant, fault::missing_quant}, {'t', &run_options::trunc, fault::missing_trunc},
+    {'l', &run_options::length, fault::missing_length},
 };
-
-option_parse usage_error(option_parse parse, int code) {
-  parse.result = option_parse::outcome::usage_error;
-  parse.usage_code = code;
-  return parse;
-}
 
 }  // namespace
 
-option_parse options(int argc, const char* const* argv) {
-  option_parse parse;
+result<command_line> parse_command_line(int argc, const char* const* argv) {
+  if (argc <= 1) return usage_failure(fault::no_argument);
+  command_line line;
   int index = 1;
   for (; index < argc; ++index) {
     const char* arg = argv[index];
     // The length test comes before the dash test: a one-character input
     // name in this position is a usage error too.
-    if (arg[0] == '\0' || arg[1] == '\0') return usage_error(parse, usage_code::short_argument);
+    if (arg[0] == '\0' || arg[1] == '\0') return usage_failure(fault::short_argument);
     if (arg[0] != '-') break;
     const char* text = arg + 1;
     const char letter = text[0];
     if (letter == 'v') {
-      parse.options.o_verbose = 1;
+      line.options.verbose = true;
       continue;
     }
     if (letter == 'h') {
-      parse.result = option_parse::outcome::help;
-      return parse;
+      line.help = true;
+      return line;
     }
     const value_option* match = nullptr;
     for (const value_option& option : value_options) {
       if (option.letter == letter) match = &option;
     }
     if (match == nullptr) {
-      parse.unknown_option = text;
-      return usage_error(parse, usage_code::unknown_option);
+      failure unknown = usage_failure(fault::unknown_option);
+      unknown.message = std::string(text) + "\n" + unknown.message;
+      return unknown;
     }
-    if (text[1] == '\0') return usage_error(parse, match->missing_code);
-    parse.options.*(match->field) = parse_number(text + 1);
+    if (text[1] == '\0') return usage_failure(match->missing);
+    line.options.*(match->field) = parse_number(text + 1);
   }
-  parse.first_positional = index;
-  return parse;
+  if (index < argc) line.input = argv[index];
+  if (index + 1 < argc) line.ka1_file = argv[index + 1];
+  return line;
 }

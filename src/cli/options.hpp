@@ -1,28 +1,27 @@
 #pragma once
 
+#include "common/result.hpp"
+
 #include <cstdint>
 #include <string>
 
-// The option record: what the command line asked for. The driver completes
-// o_end and o_ka1_file; every later stage only reads it.
-struct option_record {
-  int32_t o_verbose = 0;
-  int32_t o_begin = 0;
-  int32_t o_end = 0;     // 0: no end given, the driver computes one
-  int32_t o_length = 0;  // read only when o_end is 0
-  int32_t o_quant = 1;
-  int32_t o_trunc = 64;
-  std::string o_ka1_file;  // empty: no ka1 file is patched
+// What the command line asked for. The driver completes `end`; every later
+// stage only reads it.
+struct run_options {
+  bool verbose = false;
+  int32_t begin = 0;
+  int32_t end = 0;     // 0: no end given, the driver computes one
+  int32_t length = 0;  // read only when end is 0
+  int32_t quant = 1;
+  int32_t trunc = 64;
 };
 
-// What parsing the options came to.
-struct option_parse {
-  enum class outcome { run, usage_error, help };
-  outcome result = outcome::run;
-  int usage_code = 0;           // with usage_error
-  std::string unknown_option;   // with usage_error 20: the option text after the dash
-  int first_positional = 0;     // with run: index of the input file name (argc if none)
-  option_record options;
+// The parsed command line.
+struct command_line {
+  bool help = false;  // -h came before any error: show the help screen
+  run_options options;
+  const char* input = nullptr;  // none when the options used up every argument
+  std::string ka1_file;         // empty: no ka1 file is patched
 };
 
 // Decimal conversion as atoi does it, but saturating to the int32 range
@@ -30,5 +29,6 @@ struct option_parse {
 int32_t parse_number(const char* text);
 
 // Parses argv[1..] strictly from left to right; the first error or -h ends
-// parsing. Never prints and never exits.
-option_parse options(int argc, const char* const* argv);
+// parsing. A usage error comes back as a failure whose message is the whole
+// text to print.
+result<command_line> parse_command_line(int argc, const char* const* argv);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "common/result.hpp"
+
 #include <string>
 
-// The texts of the usage error and the help screen, all for standard error.
-std::string usage_error_text(int code);
-std::string help_text();
+// The usage error for one of the usage faults: the usage text, the hint
+// and "code N", where N is also the exit status.
+failure usage_failure(fault kind);
 
-// Print the usage error (with the unknown option's own line first for code
-// 20) or the help screen on standard error and end the process.
-[[noreturn]] void punt(int code);
-[[noreturn]] void help();
+// The help screen, for standard error.
+std::string help_text();

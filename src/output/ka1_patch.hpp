@@ -4,9 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <span>
-#include <string>
 
 // Layout of the part of a ka1 file that is patched.
 namespace ka1 {
@@ -24,14 +22,9 @@ uint8_t ka1_checksum(std::span<const uint8_t, ka1::block_size> block);
 // The checksum byte followed by the block, as it lies at offsets 254..1059.
 using ka1_region = std::array<uint8_t, 1 + ka1::block_size>;
 
+// How many level slots a patch for `trunc` harmonics writes: 0..64.
+int32_t ka1_levels_written(int32_t trunc);
+
 // Writes the levels of harmonics 1..min(trunc, 64) into their slots and a
 // fresh checksum; slots above trunc keep their bytes.
 ka1_region patch_ka1_region(const ka1_region& region, const spectrum& s, int32_t trunc);
-
-enum class ka1_outcome { ok, cannot_open, too_short, write_failed };
-
-// Patches the ka1 file at `path` in place; it is never created. Only the
-// level slots written and the checksum byte change. Prints the warning for
-// trunc above 64 and every failure's message on `err`. An empty path
-// patches nothing and counts as success.
-ka1_outcome dump_add(const spectrum& s, int32_t trunc, const std::string& path, std::FILE* err);

@@ -8,7 +8,8 @@
 // (later harmonics are silent); total is not 0; length is at most
 // resynthesis_block_length. The vector sine may differ from the scalar one
 // in the last bits, so the caller rechecks values near an integer.
-// Only callable where the processor has the instruction set.
+// These exist only where the build holds them, and may only run where
+// instruction_set_usable() says so.
 namespace resynthesis_avx2 {
 void scaled_values(const double* magnitude, int32_t points, int32_t trunc, double total, int32_t first, int32_t length,
                    int32_t count, double* values);

@@ -3,8 +3,8 @@
 #include "wav/samples.hpp"
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 // The verbose sample dump: every sample whose index lies in begin..end
 // (both inclusive) and exists in the data, one line each.
-void print_sample_dump(std::FILE* out, const sample_view& samples, int64_t begin, int64_t end);
+std::string sample_dump(const sample_view& samples, int64_t begin, int64_t end);

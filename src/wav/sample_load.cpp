@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -21,35 +22,29 @@ uint64_t count_remaining(std::FILE* file, uint64_t limit) {
   return total;
 }
 
+failure ends_early(uint64_t bytes_read, uint32_t data_size) {
+  // Both numbers as the header's signed 32-bit field reads.
+  return {fault::truncated_data, "unexpected end of file\n" + std::to_string(static_cast<int32_t>(bytes_read)) +
+                                     "\n" + std::to_string(static_cast<int32_t>(data_size)) + "\n"};
+}
+
 }  // namespace
 
-sample_load load_samples(std::FILE* file, uint32_t data_size) {
-  sample_load load;
-  if (data_size > largest_size) {
-    load.result = sample_load::outcome::truncated;
-    load.bytes_read = count_remaining(file, data_size);
-    return load;
-  }
+result<std::vector<uint8_t>> load_samples(std::FILE* file, uint32_t data_size) {
+  if (data_size > largest_size) return ends_early(count_remaining(file, data_size), data_size);
   try {
+    std::vector<uint8_t> bytes;
     std::size_t have = 0;
     while (have < data_size) {
       // Grow geometrically, but never past what has been claimed.
       const std::size_t grow = std::min<std::size_t>(data_size - have, std::max(chunk, have));
-      load.bytes.resize(have + grow);
-      const std::size_t got = std::fread(load.bytes.data() + have, 1, grow, file);
+      bytes.resize(have + grow);
+      const std::size_t got = std::fread(bytes.data() + have, 1, grow, file);
       have += got;
-      if (got < grow) {
-        load.bytes.clear();
-        load.bytes.shrink_to_fit();
-        load.result = sample_load::outcome::truncated;
-        load.bytes_read = have;
-        return load;
-      }
+      if (got < grow) return ends_early(have, data_size);
     }
+    return bytes;
   } catch (const std::bad_alloc&) {
-    load.bytes.clear();
-    load.bytes.shrink_to_fit();
-    load.result = sample_load::outcome::out_of_memory;
+    return failure{fault::out_of_memory, "could not allocate memory for samples\n"};
   }
-  return load;
 }

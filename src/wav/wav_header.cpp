@@ -58,12 +58,6 @@ bool tag_is(const std::array<char, 4>& tag, const char (&expected)[5]) {
   return std::equal(tag.begin(), tag.end(), expected);
 }
 
-bool format_supported(const format_chunk& format) {
-  return format.format_tag == 1 && format.channels == 1 &&
-         (format.bits_per_sample == 8 || format.bits_per_sample == 16) &&
-         (format.block_align == 1 || format.block_align == 2);
-}
-
 std::string format_listing(const format_chunk& format) {
   return "format chunk ...\n" + line("chunk size", format.chunk_size) + line("format tag", format.format_tag) +
          line("channels", format.channels) + line("samples/sec", format.samples_per_sec) +

@@ -43,9 +43,6 @@ data_chunk_header decode_data_chunk_header(std::span<const uint8_t, data_chunk_h
 
 bool tag_is(const std::array<char, 4>& tag, const char (&expected)[5]);
 
-// 8- or 16-bit mono PCM with a block alignment of 1 or 2.
-bool format_supported(const format_chunk& format);
-
 // The verbose listings of the header.
 std::string format_listing(const format_chunk& format);
 std::string data_chunk_listing(const data_chunk_header& data);

@@ -1,25 +1,24 @@
 #pragma once
 
+#include "common/result.hpp"
 #include "wav/wav_header.hpp"
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
+#include <vector>
 
-// Outcome of reading the 44-byte header, in the order of its three tests.
-enum class header_status { ok, not_riff, no_format_chunk, no_data_chunk };
+// The header as it is read: three records back to back in the first 44
+// bytes of the file, each tested as it arrives. `first_bytes` holds fewer
+// than 44 bytes when the file is that short. The format chunk's body is
+// always taken as 16 bytes, so the data chunk header must begin at byte 36.
+result<riff_header> read_riff_header(std::span<const uint8_t> first_bytes);
+result<format_chunk> read_format_chunk(std::span<const uint8_t> first_bytes);
+result<data_chunk_header> read_data_chunk_header(std::span<const uint8_t> first_bytes);
 
-struct wav_header {
-  header_status status = header_status::ok;
-  riff_header riff;
-  format_chunk format;      // valid from status no_data_chunk on
-  data_chunk_header data;   // valid with status ok
-};
+// 8- or 16-bit mono PCM with a block alignment of 1 or 2.
+result<> check_format(const format_chunk& format);
 
-// Reads the header from the first bytes of a file (fewer than 44 when the
-// file is that short): 12, then 24, then 8 bytes, each record tested as it
-// arrives. The format chunk's body is always taken as 16 bytes.
-wav_header read_wav_header(std::span<const uint8_t> first_bytes);
-
-// Reads up to 44 bytes from the start of `file` and tests them.
-wav_header read_wav_header(std::FILE* file);
+// Up to the first 44 bytes of `file`, from its current position.
+std::vector<uint8_t> read_header_bytes(std::FILE* file);

@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr int32_t prime[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-constexpr int32_t nextmx = 12;
+constexpr int32_t table_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+constexpr int32_t table_size = 12;
 constexpr double twopi = 6.283185307179586;
 
 // One pass: reads `in` as (a, b, k) and writes `out` as (a, j, b).
-int reference_fftstp(const cplx* in, const int32_t& after, const int32_t& now, const int32_t& before, cplx* out) {
+void reference_pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out) {
   const double angle = twopi / (now * after);
   const cplx w{std::cos(angle), -std::sin(angle)};
   cplx t{1.0, 0.0};
@@ -33,33 +33,30 @@ int reference_fftstp(const cplx* in, const int32_t& after, const int32_t& now, c
       t = {re, im};
     }
   }
-  return 0;
 }
 
 }  // namespace
 
-int reference_fft(cplx* first, cplx* second, const int32_t& n, int32_t& buf_sel) {
-  if (n < 1 || (buf_sel != 1 && buf_sel != 2)) return 0;
+cplx* reference_fft(cplx* data, cplx* other, int32_t n) {
+  if (n < 1) return data;
   int32_t after = 1;
   int32_t before = n;
   int32_t now = 1;
   int32_t position = 0;  // moves forward only: factors come in ascending order
   for (;;) {
-    while (position < nextmx && before % prime[position] != 0) ++position;
-    if (position < nextmx) {
-      now = prime[position];
+    while (position < table_size && before % table_primes[position] != 0) ++position;
+    if (position < table_size) {
+      now = table_primes[position];
       before /= now;
     } else {
       now = before;
       before = 1;
     }
-    if (buf_sel == 1) {
-      reference_fftstp(first, after, now, before, second);
-    } else {
-      reference_fftstp(second, after, now, before, first);
-    }
-    buf_sel = 3 - buf_sel;
-    if (before == 1) return 0;
+    reference_pass(data, after, now, before, other);
+    cplx* const result = other;
+    other = data;
+    data = result;
+    if (before == 1) return data;
     after *= now;
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/driver.hpp"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,16 @@ struct program_result {
   std::string err;
 };
 
+// How the process is set up besides its arguments and directory.
+struct process_setup {
+  std::string stdout_path;  // where standard output goes instead of being captured ("/dev/full")
+  long file_size_limit = -1;  // bytes any one file may grow to, as a full disk would stop it; -1: no limit
+};
+
 // Runs the built partigen with `args` in directory `dir`, with no standard
 // input, and captures both output streams and the exit status.
-program_result run_partigen(const std::vector<std::string>& args, const std::filesystem::path& dir);
+program_result run_partigen(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                            const process_setup& setup = {});
+
+// Runs partigen_main in this process with `args` after the program name.
+int run_in_process(const std::vector<std::string>& args, const run_io& io);

@@ -1,4 +1,5 @@
-#include "analysis/harmonic_analysis.hpp"
+#include "analysis/stretch_analysis.hpp"
+#include "output/text_report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,36 @@ namespace {
 
 TEST(FormPoints, SumsGroupsExactlyAndDropsTheRemainder) {
   const std::vector<uint8_t> bytes = {200, 200, 56, 56, 255, 255, 0, 0, 9, 9};
-  cplx points[max_points];
-  const int32_t n = form_points(sample_view{bytes, true}, 1, 9, 3, points);
-  ASSERT_EQ(n, 3);  // samples 1..9; sample 10 is not used
-  EXPECT_EQ(points[0].re, 200 + 56 + 56);
-  EXPECT_EQ(points[1].re, 255 + 255 + 0);
-  EXPECT_EQ(points[2].re, 0 + 9 + 9);
-  EXPECT_EQ(points[2].im, 0.0);
+  const analysis_points points = form_points(sample_view{bytes, true}, 1, 9, 3);
+  ASSERT_EQ(points.count, 3);  // samples 1..9; sample 10 is not used
+  EXPECT_EQ(points.sum[0], 200 + 56 + 56);
+  EXPECT_EQ(points.sum[1], 255 + 255 + 0);
+  EXPECT_EQ(points.sum[2], 0 + 9 + 9);
+  EXPECT_EQ(point_listing(points), "function:\n    312.000000\n    510.000000\n     18.000000\n");
 
   const std::vector<uint8_t> wide = {0x00, 0x80, 0x00, 0x80, 0xFF, 0x7F};  // -32768, -32768, 32767
-  ASSERT_EQ(form_points(sample_view{wide, false}, 0, 3, 3, points), 1);
-  EXPECT_EQ(points[0].re, -32769.0);
+  const analysis_points one = form_points(sample_view{wide, false}, 0, 3, 3);
+  ASSERT_EQ(one.count, 1);
+  EXPECT_EQ(one.sum[0], -32769.0);
+}
+
+TEST(AnalysePoints, OnePeriodPutsEachHarmonicInItsBin) {
+  // 1000, 0, -1000, 0 twice over: two periods in eight points.
+  const std::vector<int16_t> values = {1000, 0, -1000, 0, 1000, 0, -1000, 0};
+  std::vector<uint8_t> bytes;
+  for (const int16_t v : values) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+  }
+  const spectrum s = analyse_points(form_points(sample_view{bytes, false}, 0, 8, 1));
+  EXPECT_EQ(s.points, 8);
+  EXPECT_EQ(s.peak, 4000.0);
+  EXPECT_EQ(harmonic_table(s, 4), "harmonics:\n    1:  0    2:127    3:  0    4:  0\n");
 }
 
 TEST(MeasureSpectrum, PeakIncludesBinZeroAndUnmeasuredHarmonicsAreSilent) {
   const cplx transform[] = {{-5, 0}, {3, 4}, {0, -2}};
+  EXPECT_EQ(magnitude_of({3, -4}), 5.0);
   const spectrum s = measure_spectrum(transform, 3);
   EXPECT_EQ(s.magnitude[0], 5.0);
   EXPECT_EQ(s.magnitude[1], 5.0);

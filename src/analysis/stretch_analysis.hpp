@@ -1,0 +1,22 @@
+#pragma once
+
+#include "analysis/spectrum.hpp"
+#include "wav/samples.hpp"
+
+#include <array>
+#include <cstdint>
+
+// The analysis points of one stretch: each the exact integer sum of q
+// consecutive samples.
+struct analysis_points {
+  std::array<double, max_points> sum{};
+  int32_t count = 0;
+};
+
+// Sums runs of q consecutive samples, from sample `first` on, into
+// count / q points; the samples after the last whole run are not used. The
+// stretch must lie inside the data and make 1..max_points points.
+analysis_points form_points(const sample_view& samples, int64_t first, int32_t count, int32_t q);
+
+// Transforms the points, taken as exactly one period, and measures every bin.
+spectrum analyse_points(const analysis_points& points);
