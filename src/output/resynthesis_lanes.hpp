@@ -15,12 +15,12 @@
 #error "define RESYNTHESIS_NAMESPACE, RESYNTHESIS_LANES and RESYNTHESIS_VECTOR_SINE before including this file"
 #endif
 
-typedef double resynthesis_wide __attribute__((vector_size(RESYNTHESIS_LANES * sizeof(double))));
-
-// The C library exports its vector sines under these vector-ABI names only.
-extern "C" resynthesis_wide RESYNTHESIS_VECTOR_SINE(resynthesis_wide);
-
 namespace RESYNTHESIS_NAMESPACE {
+
+typedef double wide __attribute__((vector_size(RESYNTHESIS_LANES * sizeof(double))));
+
+// The C library exports its vector sines under their vector-ABI names only.
+extern "C" wide RESYNTHESIS_VECTOR_SINE(wide);
 
 void scaled_values(const double* magnitude, int32_t points, int32_t trunc, double total, int32_t first, int32_t length,
                    int32_t count, double* values) {
@@ -28,16 +28,16 @@ void scaled_values(const double* magnitude, int32_t points, int32_t trunc, doubl
   constexpr double pi = 3.141592653589793;
   for (int32_t i0 = 0; i0 < length; i0 += lanes) {
     // Samples past the block get phase 0; their values are never used.
-    resynthesis_wide phase;
+    wide phase;
     for (int32_t l = 0; l < lanes; ++l) phase[l] = i0 + l < length ? 2 * pi * (first + i0 + l) / count : 0.0;
-    resynthesis_wide sum = {};
+    wide sum = {};
     for (int32_t j = 1; j <= trunc && j < points; ++j) {
       // A silent partial adds sin * 0 = +-0, which leaves the sum as it is.
       if (magnitude[j] == 0.0) continue;
-      const resynthesis_wide sine = RESYNTHESIS_VECTOR_SINE(phase * static_cast<double>(j));
+      const wide sine = RESYNTHESIS_VECTOR_SINE(phase * static_cast<double>(j));
       sum = sum + sine * magnitude[j];
     }
-    const resynthesis_wide value = sum * 32767.0 / total;
+    const wide value = sum * 32767.0 / total;
     for (int32_t l = 0; l < lanes && i0 + l < length; ++l) values[i0 + l] = value[l];
   }
 }
