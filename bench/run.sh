@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 repetitions=${1:-10}
 build=build/bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARTIGEN_TESTS=OFF > /dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARTIGEN_TESTS=OFF -DPARTIGEN_BENCH=ON > /dev/null
 cmake --build "$build" -j2 --target partigen partigen_bench partigen_literal partigen_copy_8k > /dev/null
 
 work=$(mktemp -d)

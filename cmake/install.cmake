@@ -22,6 +22,8 @@ if(PARTIGEN_GZIP)
   add_custom_target(partigen_man ALL DEPENDS ${PARTIGEN_MAN_GZ})
   install(FILES ${PARTIGEN_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
+  # Nothing to build, but the target exists for the release build preset.
+  add_custom_target(partigen_man)
   install(FILES ${PARTIGEN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 

@@ -178,6 +178,7 @@ const std::vector<documented_cause>& causes() {
       {s::output_failed, "could not open ka1 file"},
       {s::output_failed, "ka1 file too short, not patched"},
       {s::output_failed, "could not write ka1 file"},
+      {s::output_failed, "could not write standard output"},
       {s::unsupported_format, "wav file type not supported"},
       {u::unknown_option, "unknown option"},
       {u::unknown_option, usage(u::unknown_option)},
