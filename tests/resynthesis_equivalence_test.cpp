@@ -13,19 +13,20 @@
 
 namespace {
 
-std::vector<int16_t> plain_loop(const spectrum& s, int32_t trunc, int32_t count) {
+std::vector<int16_t> plain_loop(const spectrum& s, int32_t trunc, int32_t count, int32_t periods = 1) {
   const double total = resynthesis_total(s, trunc);
   std::vector<int16_t> samples;
-  for (int32_t i = 0; i < count; ++i) samples.push_back(resynthesis_sample(s, trunc, total, i, count));
+  for (int32_t i = 0; i < count; ++i) samples.push_back(resynthesis_sample(s, trunc, total, i, count, periods));
   return samples;
 }
 
-std::vector<int16_t> in_blocks(instruction_set set, const spectrum& s, int32_t trunc, int32_t count) {
+std::vector<int16_t> in_blocks(instruction_set set, const spectrum& s, int32_t trunc, int32_t count,
+                               int32_t periods = 1) {
   const double total = resynthesis_total(s, trunc);
   std::vector<int16_t> samples(static_cast<std::size_t>(count));
   for (int32_t first = 0; first < count; first += resynthesis_block_length) {
     const int32_t length = std::min(resynthesis_block_length, count - first);
-    resynthesis_block(set, s, trunc, total, first, length, count, samples.data() + first);
+    resynthesis_block(set, s, trunc, total, first, length, count, samples.data() + first, periods);
   }
   return samples;
 }
@@ -77,6 +78,16 @@ TEST_P(ResynthesisEquivalence, GivesTheSamplesOfThePlainLoop) {
       SCOPED_TRACE(testing::Message() << "spectrum " << static_cast<int>(c.kind) << " trunc " << c.trunc << ", count "
                                       << count);
       ASSERT_EQ(in_blocks(GetParam(), s, c.trunc, count), plain_loop(s, c.trunc, count));
+    }
+  }
+}
+
+TEST_P(ResynthesisEquivalence, SeveralPeriodsGiveTheSamplesOfThePlainLoop) {
+  const spectrum s = make_spectrum(shape::random, 4096, 11);
+  for (const int32_t periods : {2, 3, 40}) {
+    for (const int32_t count : {7, 301, 4000}) {
+      SCOPED_TRACE(testing::Message() << periods << " periods in " << count);
+      ASSERT_EQ(in_blocks(GetParam(), s, 64, count, periods), plain_loop(s, 64, count, periods));
     }
   }
 }

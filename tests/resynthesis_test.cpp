@@ -67,20 +67,32 @@ TEST(Resynthesis, NeverLeavesTheSixteenBitRange) {
 TEST(WriteResynthesis, WritesHeaderThenSamplesAndLeavesNothingElse) {
   temp_dir dir;
   write_file(dir.file("out.wav"), {'o', 'l', 'd'});
-  ASSERT_TRUE(write_resynthesis(with_magnitudes({9, 1, 0, 0, 0}), 3, 4, dir.file("out.wav")).ok());
+  ASSERT_TRUE(write_resynthesis(with_magnitudes({9, 1, 0, 0, 0}), 3, {.count = 4}, dir.file("out.wav")).ok());
   wav_builder expected = wav_builder::pcm16({0, 32767, 0, -32767});
   EXPECT_EQ(read_file(dir.file("out.wav")), expected.bytes());  // RIFF size 44, data size 8
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(WriteResynthesis, SeveralPeriodsAtTheGivenRate) {
+  temp_dir dir;
+  // Two periods of harmonic 1 in 8 samples at 22050 Hz: the samples of one
+  // period in 4, twice.
+  ASSERT_TRUE(write_resynthesis(with_magnitudes({9, 1, 0}), 2, {.count = 8, .periods = 2, .sample_rate = 22050},
+                                dir.file("out.wav"))
+                  .ok());
+  wav_builder expected = wav_builder::pcm16({0, 32767, 0, -32767, 0, 32767, 0, -32767});
+  expected.samples_per_sec = 22050;
+  EXPECT_EQ(read_file(dir.file("out.wav")), expected.bytes());
+}
+
 TEST(WriteResynthesis, ReportsAFileThatCannotBeWrittenAndLeavesNoTemporaryFile) {
   temp_dir dir;
   std::filesystem::create_directory(dir.path() / "out.wav");
-  const result<> written = write_resynthesis(with_magnitudes({1, 1}), 1, 4, dir.file("out.wav"));
+  const result<> written = write_resynthesis(with_magnitudes({1, 1}), 1, {.count = 4}, dir.file("out.wav"));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().message, "could not write out.wav\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-  EXPECT_FALSE(write_resynthesis(with_magnitudes({1, 1}), 1, 4, dir.file("missing/out.wav")).ok());
+  EXPECT_FALSE(write_resynthesis(with_magnitudes({1, 1}), 1, {.count = 4}, dir.file("missing/out.wav")).ok());
 }
 
 }  // namespace

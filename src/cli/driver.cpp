@@ -64,7 +64,7 @@ int analyse_and_write(const sample_view& samples, const stretch& range, const co
   print(harmonic_table(harmonics, options.trunc), io.out);
 
   int status = exit_status::success;
-  if (const result<> written = write_resynthesis(harmonics, options.trunc, count, io.wave_path); !written) {
+  if (const result<> written = write_resynthesis(harmonics, options.trunc, {.count = count}, io.wave_path); !written) {
     status = report(written.error(), io);
   }
   if (line.ka1_file.empty()) return status;

@@ -9,14 +9,17 @@
 // order (0 when trunc is below 1).
 double resynthesis_total(const spectrum& s, int32_t trunc);
 
-// Sample i of one period of `count` samples before truncation: the sum of
-// sine partials 1..trunc with the measured magnitudes, all at phase zero,
-// times 32767 / total. The total must not be 0. Since no partial can add
-// more than its magnitude, the value lies in -32767..32767.
-double resynthesis_value(const spectrum& s, int32_t trunc, double total, int32_t i, int32_t count);
+// Sample i of `periods` periods (one by default) in `count` samples before
+// truncation: the sum of sine partials 1..trunc with the measured
+// magnitudes, all at phase zero, times 32767 / total. The total must not
+// be 0. Since no partial can add more than its magnitude, the value lies in
+// -32767..32767.
+double resynthesis_value(const spectrum& s, int32_t trunc, double total, int32_t i, int32_t count,
+                         int32_t periods = 1);
 
 // resynthesis_value truncated toward zero; 0 when the total is 0.
-int16_t resynthesis_sample(const spectrum& s, int32_t trunc, double total, int32_t i, int32_t count);
+int16_t resynthesis_sample(const spectrum& s, int32_t trunc, double total, int32_t i, int32_t count,
+                           int32_t periods = 1);
 
 // The most samples one call of resynthesis_block computes.
 inline constexpr int32_t resynthesis_block_length = 2048;
@@ -26,4 +29,4 @@ inline constexpr int32_t resynthesis_block_length = 2048;
 // resynthesis_sample gives them, into samples[0 .. length - 1], computed
 // with the given instruction set, which must be usable.
 void resynthesis_block(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t first,
-                       int32_t length, int32_t count, int16_t* samples);
+                       int32_t length, int32_t count, int16_t* samples, int32_t periods = 1);

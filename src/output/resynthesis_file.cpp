@@ -42,9 +42,10 @@ open_file create_beside(const std::string& path, std::string& name) {
   return nullptr;
 }
 
-bool write_samples(std::FILE* file, const spectrum& s, int32_t trunc, int32_t count) {
+bool write_samples(std::FILE* file, const spectrum& s, int32_t trunc, const resynthesis_layout& layout) {
+  const int32_t count = layout.count;
   const uint32_t data_bytes = 2 * static_cast<uint32_t>(count);
-  const auto header = encode_wav_header(data_bytes);
+  const auto header = encode_wav_header(data_bytes, layout.sample_rate);
   if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
   const double total = resynthesis_total(s, trunc);
   const instruction_set set = best_instruction_set();
@@ -53,7 +54,7 @@ bool write_samples(std::FILE* file, const spectrum& s, int32_t trunc, int32_t co
   uint8_t bytes[2 * resynthesis_block_length];
   for (int32_t first = 0; first < count; first += resynthesis_block_length) {
     const int32_t length = count - first < resynthesis_block_length ? count - first : resynthesis_block_length;
-    resynthesis_block(set, s, trunc, total, first, length, count, samples);
+    resynthesis_block(set, s, trunc, total, first, length, count, samples, layout.periods);
     for (int32_t i = 0; i < length; ++i) {
       const auto sample = static_cast<uint16_t>(samples[i]);
       bytes[2 * i] = static_cast<uint8_t>(sample);
@@ -67,12 +68,12 @@ bool write_samples(std::FILE* file, const spectrum& s, int32_t trunc, int32_t co
 
 }  // namespace
 
-result<> write_resynthesis(const spectrum& s, int32_t trunc, int32_t count, const std::string& path) {
+result<> write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_layout& layout, const std::string& path) {
   std::string temporary;
   open_file file = create_beside(path, temporary);
   bool ok = file != nullptr;
   if (ok) {
-    ok = write_samples(file.get(), s, trunc, count);
+    ok = write_samples(file.get(), s, trunc, layout);
     // A full disk often shows only when the buffer is flushed at the close.
     ok = std::fclose(file.release()) == 0 && ok;
     ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;

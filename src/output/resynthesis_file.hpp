@@ -6,9 +6,16 @@
 #include <cstdint>
 #include <string>
 
-// Writes one period of `count` resynthesised samples, after the 44-byte
-// header of 16-bit mono PCM at 44100 samples per second, to `path`. The
+// What the resynthesis holds: `periods` periods of the tone in `count`
+// samples of 16-bit mono PCM at `sample_rate`.
+struct resynthesis_layout {
+  int32_t count = 0;
+  int32_t periods = 1;
+  uint32_t sample_rate = 44100;
+};
+
+// Writes the 44-byte header and the resynthesised samples to `path`. The
 // bytes go to a new file in the same directory, which replaces `path` only
 // once it is complete: a failed write leaves an earlier file as it was, and
 // a symbolic link at `path` is replaced, never written through.
-result<> write_resynthesis(const spectrum& s, int32_t trunc, int32_t count, const std::string& path);
+result<> write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_layout& layout, const std::string& path);

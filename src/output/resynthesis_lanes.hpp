@@ -23,13 +23,13 @@ typedef double wide __attribute__((vector_size(RESYNTHESIS_LANES * sizeof(double
 extern "C" wide RESYNTHESIS_VECTOR_SINE(wide);
 
 void scaled_values(const double* magnitude, int32_t points, int32_t trunc, double total, int32_t first, int32_t length,
-                   int32_t count, double* values) {
+                   int32_t count, int32_t periods, double* values) {
   constexpr int32_t lanes = RESYNTHESIS_LANES;
   constexpr double pi = 3.141592653589793;
   for (int32_t i0 = 0; i0 < length; i0 += lanes) {
     // Samples past the block get phase 0; their values are never used.
     wide phase;
-    for (int32_t l = 0; l < lanes; ++l) phase[l] = i0 + l < length ? 2 * pi * (first + i0 + l) / count : 0.0;
+    for (int32_t l = 0; l < lanes; ++l) phase[l] = i0 + l < length ? 2 * pi * (first + i0 + l) * periods / count : 0.0;
     wide sum = {};
     for (int32_t j = 1; j <= trunc && j < points; ++j) {
       // A silent partial adds sin * 0 = +-0, which leaves the sum as it is.

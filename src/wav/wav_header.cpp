@@ -69,7 +69,7 @@ std::string data_chunk_listing(const data_chunk_header& data) {
   return "data chunk ...\n" + line("chunk size", static_cast<int32_t>(data.data_size));
 }
 
-std::array<uint8_t, wav_header_size> encode_wav_header(uint32_t data_bytes) {
+std::array<uint8_t, wav_header_size> encode_wav_header(uint32_t data_bytes, uint32_t sample_rate) {
   std::array<uint8_t, wav_header_size> bytes{};
   uint8_t* p = bytes.data();
   put_tag(p, "RIFF");
@@ -79,8 +79,8 @@ std::array<uint8_t, wav_header_size> encode_wav_header(uint32_t data_bytes) {
   put_u32(p + 16, 16);
   put_u16(p + 20, 1);       // PCM
   put_u16(p + 22, 1);       // mono
-  put_u32(p + 24, 44100);   // samples per second
-  put_u32(p + 28, 88200);   // bytes per second
+  put_u32(p + 24, sample_rate);
+  put_u32(p + 28, 2 * sample_rate);  // bytes per second
   put_u16(p + 32, 2);       // block alignment
   put_u16(p + 34, 16);      // bits per sample
   put_tag(p + 36, "data");

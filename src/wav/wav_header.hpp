@@ -47,6 +47,6 @@ bool tag_is(const std::array<char, 4>& tag, const char (&expected)[5]);
 std::string format_listing(const format_chunk& format);
 std::string data_chunk_listing(const data_chunk_header& data);
 
-// The header that the resynthesis writes: 16-bit mono PCM at 44100 samples
-// per second with `data_bytes` bytes of samples.
-std::array<uint8_t, wav_header_size> encode_wav_header(uint32_t data_bytes);
+// The header that the resynthesis writes: 16-bit mono PCM with `data_bytes`
+// bytes of samples, at 44100 samples per second unless told otherwise.
+std::array<uint8_t, wav_header_size> encode_wav_header(uint32_t data_bytes, uint32_t sample_rate = 44100);
