@@ -44,6 +44,9 @@ for t in (64, 0):
     name = f"BM_pipeline/t:{t}"
     if name in best:
         print(f"whole run in-process, 4096 samples, -t{t}: {best[name] / 1e3:.1f} us CPU")
+for name, what in (("BM_read_wav_24bit_stereo_mixed", "mixed"), ("BM_read_wav_24bit_stereo_channel_2", "channel 2")):
+    if name in best:
+        print(f"general reader, 10 s of 48 kHz stereo 24-bit, {what}: {best[name] / 1e6:.2f} ms CPU")
 PY
 
 if ! command -v hyperfine > /dev/null; then

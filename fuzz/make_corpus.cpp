@@ -1,7 +1,8 @@
-// Writes the seed corpus of both fuzz targets:
-//   partigen_make_corpus DIR   ->   DIR/wav_reader/*, DIR/run/*
+// Writes the seed corpus of the fuzz targets:
+//   partigen_make_corpus DIR   ->   DIR/wav_reader/*, DIR/wav_file/*, DIR/run/*
 // Every seed is a small file made here from explicit header fields.
 #include "run_input.hpp"
+#include "support/riff_builder.hpp"
 #include "support/wav_builder.hpp"
 
 #include <cmath>
@@ -80,6 +81,87 @@ void reader_seeds() {
   seed("wav_reader", "pcm16-5000", wav_builder::pcm16(tone(5000)).bytes());
 }
 
+// A seed of the general reader: the channel choice byte (0 mixes), then the file.
+void file_seed(const std::string& name, uint8_t channel, const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> bytes = {channel};
+  bytes.insert(bytes.end(), file.begin(), file.end());
+  seed("wav_file", name, bytes);
+}
+
+void file_seeds() {
+  const auto format = [](uint16_t tag, uint16_t channels, uint16_t bits) {
+    format_fields f;
+    f.tag = tag;
+    f.channels = channels;
+    f.bits = bits;
+    return f;
+  };
+  const auto plain = [](const format_fields& f, const std::vector<uint8_t>& data) {
+    return riff_builder{}.chunk("fmt ", format_body(f)).chunk("data", data).bytes();
+  };
+  const auto extensible = [](const format_fields& f, uint16_t sub_tag, const std::vector<uint8_t>& data) {
+    return riff_builder{}
+        .chunk("fmt ", extensible_format_body(f, sub_format_guid(sub_tag)))
+        .chunk("data", data)
+        .bytes();
+  };
+  const std::vector<int16_t> wave = tone(48, 9000.0);
+  std::vector<int32_t> wave24;
+  std::vector<float> wave_float;
+  std::vector<double> wave_double;
+  for (const int16_t s : wave) {
+    wave24.push_back(s * 256 + 17);
+    wave_float.push_back(static_cast<float>(s) / 32768.0f);
+    wave_double.push_back(s / 32768.0);
+  }
+  const std::vector<uint8_t> pcm16 = pcm16_bytes(wave);
+  const std::vector<uint8_t> fmt16 = format_body(format(1, 1, 16));
+
+  file_seed("pcm16-mono", 0, plain(format(1, 1, 16), pcm16));
+  file_seed("pcm8-stereo-mix", 0, plain(format(1, 2, 8), tone8(64)));
+  file_seed("pcm24-stereo-list-first-ch2", 2,
+            riff_builder{}
+                .chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 3, 0, 0, 0, 'p', 'g', 0, 0})
+                .chunk("fmt ", format_body(format(1, 2, 24)))
+                .chunk("data", pcm24_bytes(wave24))
+                .bytes());
+  file_seed("pcm32-three-ch3", 3,
+            plain(format(1, 3, 32), pcm32_bytes({1, -2, 2147483647, -2147483647 - 1, 5, 6})));
+  file_seed("float32-stereo-fact", 0,
+            riff_builder{}
+                .chunk("fmt ", format_body(format(3, 2, 32), true))
+                .chunk("fact", {24, 0, 0, 0})
+                .chunk("data", float32_bytes(wave_float))
+                .bytes());
+  file_seed("float64-six", 0, plain(format(3, 6, 64), float64_bytes(wave_double)));
+  file_seed("extensible-pcm24-ch1", 1, extensible(format(1, 2, 24), 1, pcm24_bytes(wave24)));
+  file_seed("extensible-float32", 0, extensible(format(3, 1, 32), 3, float32_bytes(wave_float)));
+  file_seed("extensible-alaw", 0, extensible(format(1, 1, 8), 6, tone8(32)));
+  file_seed("odd-bext-padded", 0,
+            riff_builder{}
+                .chunk("fmt ", fmt16)
+                .chunk("bext", {'a', 'b', 'c'})
+                .chunk("data", pcm16)
+                .bytes());
+  file_seed("data-before-fmt", 0,
+            riff_builder{}.chunk("data", pcm16).chunk("JUNK", {0, 0, 0, 0}).chunk("fmt ", fmt16).bytes());
+  file_seed("data-claims-4g", 0,
+            riff_builder{}.chunk("fmt ", fmt16).chunk_claiming("data", 0xFFFFFFFFu, pcm16).bytes());
+  file_seed("list-claims-4g", 0, riff_builder{}.chunk_claiming("LIST", 0xFFFFFFFFu, {1, 2, 3, 4}).bytes());
+  file_seed("cut-in-chunk-header", 0, riff_builder{}.chunk("fmt ", fmt16).raw({'d', 'a'}).bytes());
+  file_seed("fmt-14-bytes", 0,
+            riff_builder{}.chunk("fmt ", {fmt16.begin(), fmt16.begin() + 14}).chunk("data", pcm16).bytes());
+  file_seed("ima-adpcm", 0, plain(format(0x11, 1, 4), std::vector<uint8_t>(64, 0x37)));
+  file_seed("channel-out-of-range", 5, plain(format(1, 2, 16), pcm16));
+  file_seed("channel-max", 255, plain(format(1, 2, 16), pcm16));
+  file_seed("zero-channels", 0, plain(format(1, 0, 16), pcm16));
+  file_seed("bad-align", 0, [&] {
+    format_fields f = format(1, 2, 16);
+    f.block_align = 2;
+    return plain(f, pcm16);
+  }());
+}
+
 void run_seed(const std::string& name, run_input in, const std::vector<uint8_t>& wav) {
   in.wav = wav;
   seed("run", name, encode_run_input(in));
@@ -156,6 +238,7 @@ int main(int argc, char** argv) {
   }
   root = argv[1];
   reader_seeds();
+  file_seeds();
   run_seeds();
   return 0;
 }

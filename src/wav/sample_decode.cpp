@@ -1,0 +1,85 @@
+#include "wav/sample_decode.hpp"
+
+#include <bit>
+#include <cstddef>
+#include <type_traits>
+
+namespace {
+
+uint32_t u32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+uint64_t u64(const uint8_t* p) { return uint64_t{u32(p)} | uint64_t{u32(p + 4)} << 32; }
+
+// One reader per encoding: its width in bytes and the value of the sample
+// at p, as an integer or as a double.
+struct unsigned8 {
+  static constexpr std::size_t width = 1;
+  // Centred, so that silence is 0 as in every other encoding.
+  static int32_t at(const uint8_t* p) { return int32_t{p[0]} - 128; }
+};
+struct signed16 {
+  static constexpr std::size_t width = 2;
+  static int32_t at(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8)); }
+};
+struct signed24 {
+  static constexpr std::size_t width = 3;
+  static int32_t at(const uint8_t* p) {
+    const uint32_t bits = uint32_t{p[0]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 24;
+    return static_cast<int32_t>(bits) >> 8;  // arithmetic shift: the sign comes down with the value
+  }
+};
+struct signed32 {
+  static constexpr std::size_t width = 4;
+  static int32_t at(const uint8_t* p) { return static_cast<int32_t>(u32(p)); }
+};
+struct float32 {
+  static constexpr std::size_t width = 4;
+  static double at(const uint8_t* p) { return static_cast<double>(std::bit_cast<float>(u32(p))); }
+};
+struct float64 {
+  static constexpr std::size_t width = 8;
+  static double at(const uint8_t* p) { return std::bit_cast<double>(u64(p)); }
+};
+
+template <class Reader>
+void decode(const uint8_t* data, std::size_t channels, uint32_t channel, std::span<double> out) {
+  constexpr std::size_t width = Reader::width;
+  const std::size_t block = channels * width;
+  if (channels == 1 || channel != mix_all_channels) {
+    const uint8_t* first = data + (channel == mix_all_channels ? 0 : std::size_t{channel} - 1) * width;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(Reader::at(first + i * block));
+    return;
+  }
+  // Integer sums are exact: 65535 channels of 32 bits stay far below 2^63,
+  // and below 2^53, so the one division is the only rounding.
+  using sum_type = std::conditional_t<std::is_integral_v<decltype(Reader::at(data))>, int64_t, double>;
+  const auto count = static_cast<double>(channels);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const uint8_t* frame = data + i * block;
+    sum_type sum = 0;
+    for (std::size_t c = 0; c < channels; ++c) sum += Reader::at(frame + c * width);
+    out[i] = static_cast<double>(sum) / count;
+  }
+}
+
+}  // namespace
+
+void decode_frames(std::span<const uint8_t> data, const frame_layout& layout, uint32_t channel, std::span<double> out) {
+  const std::size_t channels = layout.channels;
+  const uint8_t* p = data.data();
+  if (layout.encoding.type == sample_type::floating_point) {
+    if (layout.encoding.bits == 32) return decode<float32>(p, channels, channel, out);
+    return decode<float64>(p, channels, channel, out);
+  }
+  switch (layout.encoding.bits) {
+    case 8:
+      return decode<unsigned8>(p, channels, channel, out);
+    case 16:
+      return decode<signed16>(p, channels, channel, out);
+    case 24:
+      return decode<signed24>(p, channels, channel, out);
+    default:
+      return decode<signed32>(p, channels, channel, out);
+  }
+}

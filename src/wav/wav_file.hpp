@@ -1,0 +1,73 @@
+#pragma once
+
+#include "common/result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+// The general reader: any RIFF/WAVE file whose samples are PCM or IEEE
+// float, plain or in the extensible format, with any number of channels,
+// decoded to one double per frame. It works on the whole file in memory and
+// never reads outside the bytes it is given.
+
+enum class sample_type { integer, floating_point };
+
+struct sample_encoding {
+  sample_type type = sample_type::integer;
+  uint16_t bits = 0;  // bits per sample: 8, 16, 24 or 32 integer; 32 or 64 float
+
+  friend bool operator==(const sample_encoding&, const sample_encoding&) = default;
+};
+
+// The channel choice that mixes all channels.
+inline constexpr uint32_t mix_all_channels = 0;
+
+struct wav_recording {
+  uint32_t sample_rate = 0;  // as the format chunk says; 0 is passed on
+  uint16_t channels = 0;     // in the file, at least 1
+  sample_encoding encoding;
+  std::size_t frames = 0;  // whole frames in the data chunk; samples.size()
+  // One sample per frame: the chosen channel, or the mean of all channels.
+  // Integer samples keep their integer scale (16-bit 1000 is 1000.0).
+  // 8-bit samples are centred, 0..255 becoming -128..127, unlike the
+  // classic reader's: silence is then 0 in every encoding, and the same
+  // sound stored in 8 or in 16 bits has the same spectrum, no offset in
+  // bin 0 to count in the peak. Float samples are their exact values, NaN
+  // and infinities included.
+  std::vector<double> samples;
+};
+
+// Decodes the file held in `bytes`. `channel` is 1-based as a user names
+// it (1..channels picks that channel) or mix_all_channels.
+//
+// The chunks after "RIFF" <size> "WAVE" are walked by their sizes, with a
+// pad byte after each odd-sized chunk, and the first "fmt " and the first
+// "data" are taken wherever they lie, in either order; other chunks are
+// skipped. The walk stops once both are found, so nothing after them is
+// looked at. The RIFF size is not used: streaming writers leave it 0 or
+// 0xFFFFFFFF, and the chunks are bounded by the bytes themselves. The
+// format's bytes-per-second field and the extensible format's valid bits
+// and channel mask are not used either. Bytes of a last, partial frame
+// are ignored.
+//
+// Failures (each message is one line ending in "\n"):
+//   fault::not_riff            not "RIFF" <size> "WAVE"
+//   fault::no_format_chunk     no "fmt " chunk
+//   fault::no_data_chunk       no "data" chunk
+//   fault::truncated_data      a chunk header cut short, a chunk that
+//                              claims more bytes than the file holds, or a
+//                              format chunk too short for its fields
+//   fault::unsupported_format  an encoding other than 8/16/24/32-bit PCM
+//                              or 32/64-bit float, 0 channels, a block
+//                              alignment other than channels x bytes per
+//                              sample, or a chosen channel the file lacks
+//   fault::out_of_memory       no room for the samples
+result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t channel = mix_all_channels);
+
+// Reads `file` from its current position to its end. The buffer grows only
+// with the bytes that really arrive. A read error is fault::input_not_opened,
+// no room for the bytes fault::out_of_memory.
+result<std::vector<uint8_t>> read_whole_file(std::FILE* file);
