@@ -26,15 +26,6 @@ bytes rich_tone() {
   return wav_builder::pcm16(samples).bytes();
 }
 
-std::vector<int> table_levels(const std::string& out) {
-  std::vector<int> levels;
-  std::istringstream table(out.substr(out.find("harmonics:\n") + 11));
-  int h = 0, level = 0;
-  char colon = 0;
-  while (table >> h >> colon >> level) levels.push_back(level);
-  return levels;
-}
-
 TEST(CommandLine, ResynthesisIsSixteenBitMonoAt44100WithOneSamplePerInputSample) {
   temp_dir dir;
   expect_cli({"one cycle", {{"in.wav", sine}}, {"-t1", "in.wav"}, 0, "harmonics:\n    1:127\n", ""}, dir);

@@ -42,4 +42,18 @@ TEST(CommandLine, UsageErrorsHelpAndMissingInput) {
   });
 }
 
+TEST(CommandLine, LongHelpAndVersionGoToStandardOutputWithStatus0) {
+  temp_dir dir;
+  const program_result help = run_partigen({"-v", "--help", "-x"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind(help_screen.substr(0, help_screen.find("-h:")), 0), 0u) << help.out;
+  for (const char* option : {"-b", "-e", "-l", "-q", "-t", "-v", "-h", "--auto", "--period=", "--frequency=",
+                             "--any-wav", "--channel=", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
+  }
+  expect_cli({{"version", {}, {"--version"}, 0, "partigen version 0.1\n", ""},
+              {"a value on --help", {}, {"--help=all"}, 20, "", "-help=all\n" + usage_error(20)}});
+}
+
 }  // namespace

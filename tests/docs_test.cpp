@@ -180,6 +180,11 @@ const std::vector<documented_cause>& causes() {
       {s::output_failed, "could not write ka1 file"},
       {s::output_failed, "could not write standard output"},
       {s::unsupported_format, "wav file type not supported"},
+      {s::unsupported_format, "unsupported encoding"},
+      {s::no_period, "no tone to analyse"},
+      {s::no_period, "they sound like noise"},
+      {s::no_period, "no steady period"},
+      {s::bad_option_value, "missing or bad value"},
       {u::unknown_option, "unknown option"},
       {u::unknown_option, usage(u::unknown_option)},
   };

@@ -54,7 +54,7 @@ TEST(ParseNumber, ConvertsLikeAtoiButSaturates) {
 TEST(Options, DefaultsHoldWithoutOptions) {
   const parsed p = parse({"in.wav"});
   ASSERT_TRUE(p.line.ok());
-  EXPECT_FALSE(p->help);
+  EXPECT_EQ(p->shown, screen::none);
   EXPECT_EQ(input_index(p), 1);
   EXPECT_EQ(p->ka1_file, "");
   EXPECT_EQ(p->options.verbose, false);
@@ -86,7 +86,9 @@ TEST(Options, OnlyTheFirstLetterCounts) {
   const parsed p = parse({"-vq", "in.wav"});
   EXPECT_EQ(p->options.verbose, true);
   EXPECT_EQ(p->options.quant, 1);
-  EXPECT_TRUE(parse({"-help"})->help);
+  EXPECT_EQ(parse({"-help"})->shown, screen::short_help);
+  EXPECT_EQ(parse({"--help", "-x"})->shown, screen::full_help);
+  EXPECT_EQ(parse({"-v", "--version"})->shown, screen::version);
   EXPECT_EQ(parse({"-tall", "in.wav"})->options.trunc, 0);
 }
 
@@ -126,7 +128,7 @@ TEST(Options, FirstErrorEndsParsing) {
       EXPECT_EQ(p.line.error().kind, *c.error) << testing::PrintToString(c.args);
     } else {
       ASSERT_TRUE(p.line.ok()) << testing::PrintToString(c.args);
-      EXPECT_TRUE(p->help) << testing::PrintToString(c.args);
+      EXPECT_EQ(p->shown, screen::short_help) << testing::PrintToString(c.args);
     }
   }
   EXPECT_EQ(parse_command_line(1, nullptr).error().kind, fault::no_argument);
@@ -139,6 +141,65 @@ TEST(Options, UsageErrorsCarryTheirWholeText) {
   EXPECT_EQ(parse({"--v"}).line.error().message, "-v\n" + usage + "code 20\n");
   const std::string long_text(300, 'z');
   EXPECT_EQ(parse({"-" + long_text}).line.error().message, long_text + "\n" + usage + "code 20\n");
+}
+
+TEST(LongOptions, SetTheirFields) {
+  const parsed p = parse({"-t8", "--any-wav", "--channel=2", "--period=100.25", "-b5", "in.wav"});
+  ASSERT_TRUE(p.line.ok()) << p.line.error().message;
+  EXPECT_TRUE(p->options.any_wav);
+  EXPECT_EQ(p->options.channel, 2);
+  EXPECT_EQ(p->options.period_from, period_source::given_period);
+  EXPECT_EQ(p->options.period, 100.25);
+  EXPECT_EQ(p->options.begin, 5);
+  EXPECT_EQ(p->options.trunc, 8);
+  EXPECT_EQ(input_index(p), 6);
+
+  EXPECT_EQ(parse({"--auto", "in.wav"})->options.period_from, period_source::search);
+  EXPECT_TRUE(parse({"--auto", "in.wav"})->options.general_reader());
+  EXPECT_EQ(parse({"--frequency=1e3", "in.wav"})->options.frequency, 1000.0);
+  EXPECT_EQ(parse({"--auto", "--auto", "in.wav"})->options.period_from, period_source::search);
+  EXPECT_FALSE(parse({"-v", "in.wav"})->options.general_reader());
+}
+
+TEST(LongOptions, BadValuesNameTheOptionAndTheValue) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--period=abc"}, "--period=abc: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--period"}, "--period: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--period="}, "--period=: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--period=0"}, "--period=0: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--period=-3"}, "--period=-3: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--period=5x"}, "--period=5x: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--period= 5"}, "--period= 5: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--period=inf"}, "--period=inf: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--period=nan"}, "--period=nan: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--period=1e999"}, "--period=1e999: needs a period in samples above 0, as in --period=100.5\n"},
+      {{"--frequency=-440"}, "--frequency=-440: needs a frequency in Hz above 0, as in --frequency=440\n"},
+      {{"--channel=0"}, "--channel=0: needs a channel number from 1 on, as in --channel=2\n"},
+      {{"--channel=1.5"}, "--channel=1.5: needs a channel number from 1 on, as in --channel=2\n"},
+      {{"--channel=9999999999"}, "--channel=9999999999: needs a channel number from 1 on, as in --channel=2\n"},
+      {{"--auto=yes"}, "--auto=yes: takes no value\n"},
+      {{"--any-wav=1"}, "--any-wav=1: takes no value\n"},
+      {{"--auto", "--period=100"}, "--period=100: give only one of --auto, --period and --frequency\n"},
+      {{"--frequency=440", "--auto"}, "--auto: give only one of --auto, --period and --frequency\n"},
+  };
+  for (const auto& c : cases) {
+    const parsed p = parse(c.args);
+    ASSERT_FALSE(p.line.ok()) << testing::PrintToString(c.args);
+    EXPECT_EQ(p.line.error().kind, fault::bad_option_value) << testing::PrintToString(c.args);
+    EXPECT_EQ(p.line.error().message, c.message);
+  }
+}
+
+TEST(LongOptions, UnknownOnesAreUsageErrorsAsBefore) {
+  const std::string usage = "usage: partigen [options] foo.wav [bar.ka1]\npartigen -h for a help screen\n";
+  EXPECT_EQ(parse({"--verbose", "in.wav"}).line.error().message, "-verbose\n" + usage + "code 20\n");
+  EXPECT_EQ(parse({"--", "in.wav"}).line.error().message, "-\n" + usage + "code 20\n");
+  EXPECT_EQ(parse({"--auto-x"}).line.error().message, "-auto-x\n" + usage + "code 20\n");
+  EXPECT_EQ(parse({"--x", "--period=bad"}).line.error().kind, fault::unknown_option);
+  EXPECT_EQ(parse({"--period=bad", "--x"}).line.error().kind, fault::bad_option_value);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "cli/driver.hpp"
 #include "cli/options.hpp"
 #include "cli/exit_status.hpp"
+#include "support/cli_case.hpp"
 #include "support/ka1_oracle.hpp"
 #include "support/run_program.hpp"
 #include "support/wav_builder.hpp"
@@ -236,23 +237,6 @@ std::string text_of(std::FILE* stream) {
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, got);
   return text;
-}
-
-// The levels of the table after "harmonics:", in order.
-std::vector<int> table_levels(const std::string& out) {
-  std::vector<int> levels;
-  const std::size_t start = out.find("harmonics:\n");
-  if (start == std::string::npos) return levels;
-  const char* p = out.c_str() + start + 11;
-  int harmonic = 0;
-  int level = 0;
-  int used = 0;
-  while (std::sscanf(p, " %d:%d%n", &harmonic, &level, &used) == 2) {
-    EXPECT_EQ(harmonic, static_cast<int>(levels.size()) + 1);
-    levels.push_back(level);
-    p += used;
-  }
-  return levels;
 }
 
 std::optional<std::vector<uint8_t>> contents(const std::string& path) {

@@ -4,18 +4,34 @@
 
 #include <cassert>
 
-analysis_points form_points(const sample_view& samples, int64_t first, int32_t count, int32_t q) {
+namespace {
+
+// Sum is the type each run of q samples is added up in.
+template <class Sum, class SampleAt>
+analysis_points sum_runs(int64_t available, SampleAt sample_at, int64_t first, int32_t count, int32_t q) {
   analysis_points points;
   points.count = count / q;
   assert(first >= 0 && points.count >= 1 && points.count <= max_points &&
-         first + int64_t{points.count} * q <= samples.count());
+         first + int64_t{points.count} * q <= available);
+  (void)available;
   int64_t index = first;
   for (int32_t i = 0; i < points.count; ++i) {
-    int64_t sum = 0;
-    for (int32_t j = 0; j < q; ++j) sum += samples.at(index++);
+    Sum sum = 0;
+    for (int32_t j = 0; j < q; ++j) sum += sample_at(index++);
     points.sum[static_cast<std::size_t>(i)] = static_cast<double>(sum);
   }
   return points;
+}
+
+}  // namespace
+
+analysis_points form_points(const sample_view& samples, int64_t first, int32_t count, int32_t q) {
+  return sum_runs<int64_t>(samples.count(), [&](int64_t i) { return samples.at(i); }, first, count, q);
+}
+
+analysis_points form_points(std::span<const double> samples, int64_t first, int32_t count, int32_t q) {
+  return sum_runs<double>(static_cast<int64_t>(samples.size()),
+                          [&](int64_t i) { return samples[static_cast<std::size_t>(i)]; }, first, count, q);
 }
 
 spectrum analyse_points(const analysis_points& points) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 // The analysis points of one stretch: each the exact integer sum of q
 // consecutive samples.
@@ -17,6 +18,10 @@ struct analysis_points {
 // count / q points; the samples after the last whole run are not used. The
 // stretch must lie inside the data and make 1..max_points points.
 analysis_points form_points(const sample_view& samples, int64_t first, int32_t count, int32_t q);
+
+// The same for samples already decoded to doubles; integer-valued samples
+// give exactly the sums above.
+analysis_points form_points(std::span<const double> samples, int64_t first, int32_t count, int32_t q);
 
 // Transforms the points, taken as exactly one period, and measures every bin.
 spectrum analyse_points(const analysis_points& points);

@@ -18,6 +18,8 @@ inline constexpr int truncated_data = 7;
 inline constexpr int bad_stretch = 9;
 inline constexpr int output_failed = 10;
 inline constexpr int unsupported_format = 11;
+inline constexpr int no_period = 12;
+inline constexpr int bad_option_value = 21;
 }  // namespace exit_status
 
 // Codes of the usage errors; each is also the exit status of its error.
@@ -52,6 +54,8 @@ constexpr int exit_status_for(fault kind) {
     case fault::truncated_data: return exit_status::truncated_data;
     case fault::bad_stretch: return exit_status::bad_stretch;
     case fault::output_failed: return exit_status::output_failed;
+    case fault::bad_option_value: return exit_status::bad_option_value;
+    case fault::no_period: return exit_status::no_period;
   }
   return exit_status::output_failed;
 }

@@ -1,6 +1,9 @@
 #include "cli/options.hpp"
 
+#include "cli/long_options.hpp"
 #include "cli/usage.hpp"
+
+#include <cstring>
 
 int32_t parse_number(const char* text) {
   const char* p = text;
@@ -51,8 +54,17 @@ result<command_line> parse_command_line(int argc, const char* const* argv) {
       continue;
     }
     if (letter == 'h') {
-      line.help = true;
+      line.shown = screen::short_help;
       return line;
+    }
+    if (std::strcmp(text, "-help") == 0 || std::strcmp(text, "-version") == 0) {
+      line.shown = text[1] == 'h' ? screen::full_help : screen::version;
+      return line;
+    }
+    if (letter == '-' && text[1] != '\0') {
+      const result<bool> applied = apply_long_option(text + 1, line.options);
+      if (!applied) return applied.error();
+      if (*applied) continue;
     }
     const value_option* match = nullptr;
     for (const value_option& option : value_options) {

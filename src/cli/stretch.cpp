@@ -2,26 +2,30 @@
 
 #include "analysis/spectrum.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 failure bad_stretch(std::string message) { return {fault::bad_stretch, std::move(message)}; }
 }  // namespace
 
-stretch complete_stretch(const run_options& options, uint32_t data_size, uint16_t block_align) {
+stretch complete_stretch(const run_options& options, int64_t frames, int64_t longest_default) {
   stretch range{options.begin, options.end};
   if (options.end != 0) return range;
   if (options.length != 0) {
     range.end = int64_t{options.begin} + options.length;
   } else {
-    // The data size is taken as a signed value, as the header field reads.
-    range.end = int64_t{static_cast<int32_t>(data_size)} / block_align - 1;
-    if (range.end > 4095) range.end = 4095;
+    range.end = std::min(frames, longest_default) - 1;
   }
   return range;
 }
 
-result<> check_stretch(const run_options& options, const stretch& range, int64_t samples) {
+stretch complete_stretch(const run_options& options, uint32_t data_size, uint16_t block_align) {
+  // The data size is taken as a signed value, as the header field reads.
+  return complete_stretch(options, int64_t{static_cast<int32_t>(data_size)} / block_align, max_points);
+}
+
+result<> check_region(const run_options& options, const stretch& range, int64_t samples) {
   char message[160];
   if (options.quant < 1) return bad_stretch("-q must be at least 1\n");
   if (options.trunc > max_points) return bad_stretch("-t must be at most 4096\n");
@@ -36,9 +40,15 @@ result<> check_stretch(const run_options& options, const stretch& range, int64_t
                   static_cast<long long>(samples));
     return bad_stretch(message);
   }
+  return {};
+}
+
+result<> check_stretch(const run_options& options, const stretch& range, int64_t samples) {
+  if (result<> region = check_region(options, range, samples); !region) return region;
   const int64_t count = range.end - range.begin + 1;
   const int64_t points = count / options.quant;
   if (points < 1 || points > max_points) {
+    char message[160];
     std::snprintf(message, sizeof message, "stretch of %lld samples makes %lld analysis points, not 1 to 4096\n",
                   static_cast<long long>(count), static_cast<long long>(points));
     return bad_stretch(message);

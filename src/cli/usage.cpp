@@ -19,3 +19,36 @@ std::string help_text() {
          "-tN: truncate at N harmonics (default 64)\n"
          "-v:  be verbose (print harmonics and all sample data)\n";
 }
+
+std::string version_text() { return "partigen version 0.1\n"; }
+
+std::string full_help_text() {
+  return std::string("partigen version 0.1\n") + usage +
+         "\n"
+         "Measures the harmonics of a tone in a WAV file, prints their levels on a\n"
+         "0..127 scale, writes a resynthesis to out.wav and, when a ka1 file is named,\n"
+         "patches the levels into it. Options come before the input file.\n"
+         "\n"
+         "The stretch, taken as exactly one period (values attached: -b100):\n"
+         "  -bN          first sample of the stretch (default 0)\n"
+         "  -eN          last sample of the stretch, included (default: the last\n"
+         "               sample of the data, at most 4095)\n"
+         "  -lN          without -e: end at sample begin + N\n"
+         "  -qN          samples summed into each analysis point (default 1)\n"
+         "  -tN          harmonics printed and resynthesised (default 64; the ka1\n"
+         "               file takes 64 at most)\n"
+         "  -v           be verbose: the header, the samples and the points too\n"
+         "  -h           the short help screen, on standard error\n"
+         "\n"
+         "Recordings (these read WAV files with any chunks, extensible headers,\n"
+         "8/16/24/32-bit integer or 32/64-bit float samples and any channels):\n"
+         "  --auto       find the period of the tone in its steady part (-b, -e and\n"
+         "               -l bound the search) and analyse whole periods of it, so\n"
+         "               that row h is harmonic h; prints a \"tone:\" line first\n"
+         "  --period=P   the period is P samples (fractional); analysed as --auto\n"
+         "  --frequency=F  the tone is F Hz; analysed as --auto\n"
+         "  --any-wav    read such a file, but take the stretch as one period\n"
+         "  --channel=N  analyse channel N (from 1) instead of the mix of all\n"
+         "\n"
+         "  --help       this screen        --version   the version\n";
+}

@@ -8,5 +8,12 @@
 // and "code N", where N is also the exit status.
 failure usage_failure(fault kind);
 
-// The help screen, for standard error.
+// The short help screen of -h, for standard error.
 std::string help_text();
+
+// The full help screen of --help, every option with the long ones, for
+// standard output.
+std::string full_help_text();
+
+// The version line of --version, for standard output.
+std::string version_text();

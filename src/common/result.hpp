@@ -25,6 +25,8 @@ enum class fault {
   truncated_data,
   bad_stretch,
   output_failed,
+  bad_option_value,
+  no_period,
 };
 
 // A failure: what went wrong and the whole text to print for it on

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 program_result expect_cli(const cli_case& c, const temp_dir& dir) {
   for (const auto& [name, bytes] : c.files) write_file(dir.file(name), bytes);
@@ -37,4 +38,19 @@ std::string table_of(const std::vector<int>& levels) {
   }
   if (levels.size() % 8 != 0) table += '\n';
   return table;
+}
+
+std::vector<int> table_levels(const std::string& out) {
+  std::vector<int> levels;
+  const std::size_t start = out.find("harmonics:\n");
+  if (start == std::string::npos) return levels;
+  std::istringstream table(out.substr(start + 11));
+  int h = 0;
+  int level = 0;
+  char colon = 0;
+  while (table >> h >> colon >> level) {
+    EXPECT_EQ(h, static_cast<int>(levels.size()) + 1);
+    levels.push_back(level);
+  }
+  return levels;
 }

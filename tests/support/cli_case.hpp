@@ -30,5 +30,8 @@ void expect_cli(const std::vector<cli_case>& cases);
 // "%5d:%3d" entries to a line.
 std::string table_of(const std::vector<int>& levels);
 
+// The levels of the table that follows "harmonics:" in a run's output.
+std::vector<int> table_levels(const std::string& out);
+
 // The usage error text for a code, as the program prints it.
 std::string usage_error(int code);

@@ -1,0 +1,56 @@
+#include "analysis/stretch_analysis.hpp"
+#include "cli/run_steps.hpp"
+#include "cli/stretch.hpp"
+#include "output/text_report.hpp"
+#include "wav/sample_dump.hpp"
+#include "wav/sample_load.hpp"
+#include "wav/wav_reader.hpp"
+
+#include <algorithm>
+
+namespace {
+
+// The dump of a long stretch goes out in pieces, so its text never has to
+// be held whole.
+void print_sample_dump(const sample_view& samples, const stretch& range, std::FILE* out) {
+  constexpr int64_t lines_at_once = 4096;
+  const int64_t last = std::min(range.end, samples.count() - 1);
+  for (int64_t from = std::max<int64_t>(range.begin, 0); from <= last; from += lines_at_once) {
+    print(sample_dump(samples, from, std::min(last, from + lines_at_once - 1)), out);
+  }
+}
+
+}  // namespace
+
+// Reads and checks the input, then analyses the stretch as one period. The
+// first failure ends the run.
+int run_classic(const command_line& line, const run_io& io) {
+  const run_options& options = line.options;
+  input_file file = open_input(line.input);
+  if (!file) return report({fault::input_not_opened, "could not open input file\n"}, io);
+
+  const std::vector<uint8_t> head = read_header_bytes(file.get());
+  if (const auto riff = read_riff_header(head); !riff) return report(riff.error(), io);
+  const result<format_chunk> format = read_format_chunk(head);
+  if (!format) return report(format.error(), io);
+  if (options.verbose) print(format_listing(*format), io.out);
+  const result<data_chunk_header> data = read_data_chunk_header(head);
+  if (!data) return report(data.error(), io);
+  if (options.verbose) print(data_chunk_listing(*data), io.out);
+  if (const result<> supported = check_format(*format); !supported) return report(supported.error(), io);
+
+  const stretch range = complete_stretch(options, data->data_size, format->block_align);
+  const result<std::vector<uint8_t>> bytes = load_samples(file.get(), data->data_size);
+  if (!bytes) return report(bytes.error(), io);
+  file.reset();
+  const sample_view samples{*bytes, format->bits_per_sample == 8};
+  if (options.verbose) print_sample_dump(samples, range, io.out);
+  if (const result<> checked = check_stretch(options, range, samples.count()); !checked) {
+    return report(checked.error(), io);
+  }
+
+  const auto count = static_cast<int32_t>(range.end - range.begin + 1);
+  const analysis_points points = form_points(samples, range.begin, count, options.quant);
+  if (options.verbose) print(point_listing(points), io.out);
+  return write_outputs(analyse_points(points), line, {.count = count}, io);
+}

@@ -1,0 +1,79 @@
+#include "cli/long_options.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The message names the option and the value as the user wrote them.
+failure bad_value(std::string_view option, std::string_view wanted) {
+  return {fault::bad_option_value, "--" + std::string(option) + ": " + std::string(wanted) + "\n"};
+}
+
+// The whole text must be one finite decimal number above 0.
+bool positive_number(std::string_view text, double& value) {
+  const std::string copy(text);
+  if (copy.empty() || std::isspace(static_cast<unsigned char>(copy[0])) != 0) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(copy.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(value) && value > 0.0;
+}
+
+bool positive_integer(std::string_view text, int32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  int32_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  value = number;
+  return number > 0;
+}
+
+}  // namespace
+
+result<bool> apply_long_option(const char* text, run_options& options) {
+  const std::string_view option(text);
+  const std::size_t equals = option.find('=');
+  const std::string_view name = option.substr(0, equals);
+  const bool has_value = equals != std::string_view::npos;
+  const std::string_view value = has_value ? option.substr(equals + 1) : std::string_view();
+
+  const auto flag = [&](bool& field) -> result<bool> {
+    if (has_value) return bad_value(option, "takes no value");
+    field = true;
+    return true;
+  };
+  const auto period_choice = [&](period_source source) -> result<bool> {
+    if (options.period_from != period_source::stretch && options.period_from != source) {
+      return failure{fault::bad_option_value, "--" + std::string(option) +
+                                                  ": give only one of --auto, --period and --frequency\n"};
+    }
+    options.period_from = source;
+    return true;
+  };
+
+  if (name == "any-wav") return flag(options.any_wav);
+  if (name == "auto") {
+    if (has_value) return bad_value(option, "takes no value");
+    return period_choice(period_source::search);
+  }
+  if (name == "period") {
+    if (!positive_number(value, options.period)) return bad_value(option, "needs a period in samples above 0, as in --period=100.5");
+    return period_choice(period_source::given_period);
+  }
+  if (name == "frequency") {
+    if (!positive_number(value, options.frequency)) return bad_value(option, "needs a frequency in Hz above 0, as in --frequency=440");
+    return period_choice(period_source::given_frequency);
+  }
+  if (name == "channel") {
+    if (!positive_integer(value, options.channel)) return bad_value(option, "needs a channel number from 1 on, as in --channel=2");
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,168 @@
+#include "analysis/period.hpp"
+#include "analysis/period_analysis.hpp"
+#include "analysis/stretch_analysis.hpp"
+#include "cli/run_steps.hpp"
+#include "cli/stretch.hpp"
+#include "output/text_report.hpp"
+#include "wav/wav_file.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <span>
+
+namespace {
+
+// Sums of many samples and the transform of them stay far inside the range
+// of a double as long as no sample is larger than this.
+constexpr double largest_sample = 1e15;
+
+result<> check_samples(const wav_recording& recording) {
+  for (std::size_t i = 0; i < recording.samples.size(); ++i) {
+    const double value = recording.samples[i];
+    if (!std::isfinite(value) || std::fabs(value) > largest_sample) {
+      return failure{fault::unsupported_format,
+                     "sample " + std::to_string(i) + " is not a finite number of a usable size\n"};
+    }
+  }
+  return {};
+}
+
+std::string format_line(const wav_recording& recording) {
+  const char* type = recording.encoding.type == sample_type::integer ? "integer" : "float";
+  char line[160];
+  std::snprintf(line, sizeof line, "format: %u-bit %s, %u channels, %u Hz, %zu frames\n", recording.encoding.bits,
+                type, recording.channels, recording.sample_rate, recording.frames);
+  return line;
+}
+
+std::string sample_lines(std::span<const double> samples, int64_t begin, int64_t end) {
+  std::string text;
+  char line[64];
+  const int64_t last = std::min<int64_t>(end, static_cast<int64_t>(samples.size()) - 1);
+  for (int64_t i = std::max<int64_t>(begin, 0); i <= last; ++i) {
+    std::snprintf(line, sizeof line, "%3lld: %.17g\n", static_cast<long long>(i), samples[static_cast<std::size_t>(i)]);
+    text += line;
+  }
+  return text;
+}
+
+// The stretch taken as one period, as the classic run does, from the
+// decoded samples.
+int analyse_stretch_as_period(const wav_recording& recording, const command_line& line, const run_io& io) {
+  const run_options& options = line.options;
+  const auto frames = static_cast<int64_t>(recording.frames);
+  const stretch range = complete_stretch(options, frames, max_points);
+  if (options.verbose) {
+    constexpr int64_t lines_at_once = 4096;
+    for (int64_t from = std::max<int64_t>(range.begin, 0); from <= std::min(range.end, frames - 1);
+         from += lines_at_once) {
+      print(sample_lines(recording.samples, from, std::min(range.end, from + lines_at_once - 1)), io.out);
+    }
+  }
+  if (const result<> checked = check_stretch(options, range, frames); !checked) return report(checked.error(), io);
+  const auto count = static_cast<int32_t>(range.end - range.begin + 1);
+  const analysis_points points = form_points(std::span<const double>(recording.samples), range.begin, count,
+                                             options.quant);
+  if (options.verbose) print(point_listing(points), io.out);
+  return write_outputs(analyse_points(points), line, {.count = count}, io);
+}
+
+std::string region_text(const stretch& region) {
+  return "samples " + std::to_string(region.begin) + " to " + std::to_string(region.end);
+}
+
+failure no_period_found(no_period reason, const stretch& region) {
+  switch (reason) {
+    case no_period::silence:
+      return {fault::no_period, "no tone to analyse: " + region_text(region) + " are silent\n"};
+    case no_period::too_short:
+      return {fault::no_period, "too few samples to find a period in " + region_text(region) + "\n"};
+    case no_period::noise:
+      return {fault::no_period, "no period in " + region_text(region) + ": they sound like noise\n"};
+    case no_period::unsteady:
+      break;
+  }
+  return {fault::no_period, "no steady period in " + region_text(region) +
+                                ": the pitch changes, or notes sound with no common period\n"};
+}
+
+// One line that a person reads and a script splits at blanks and "=".
+std::string tone_line(const period_points& taken, double sample_rate) {
+  const double frequency = sample_rate / taken.period;
+  const note nearest = nearest_note(frequency);
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "tone: period=%.6f frequency=%.4f note=%.*s%d cents=%+.2f stretch=%.2f..%.2f periods=%d "
+                "groups=%d points=%d\n",
+                taken.period, frequency, static_cast<int>(nearest.name.size()), nearest.name.data(), nearest.octave,
+                nearest.cents, taken.first, taken.end, taken.periods, taken.groups, taken.points.count);
+  return line;
+}
+
+// Whole periods of the tone, from a search or a given period, analysed so
+// that row h of the table is harmonic h.
+int analyse_tone(const wav_recording& recording, const command_line& line, const run_io& io) {
+  const run_options& options = line.options;
+  if (options.quant != 1) {
+    return report({fault::bad_option_value, "-q" + std::to_string(options.quant) +
+                                                 ": points are not summed when the period is known\n"},
+                  io);
+  }
+  if (recording.sample_rate == 0) {
+    return report({fault::unsupported_format, "the file gives a sample rate of 0 Hz\n"}, io);
+  }
+  const auto frames = static_cast<int64_t>(recording.frames);
+  const stretch region = complete_stretch(options, frames, std::numeric_limits<int64_t>::max());
+  if (const result<> checked = check_region(options, region, frames); !checked) return report(checked.error(), io);
+  const std::span<const double> samples(recording.samples);
+  const auto rate = static_cast<double>(recording.sample_rate);
+
+  std::optional<period_points> taken;
+  if (options.period_from == period_source::search) {
+    const period_search search = find_period(samples, rate, region.begin, region.end);
+    if (!search.found) return report(no_period_found(search.reason, region), io);
+    taken = resample_periods(samples, *search.found);
+  } else {
+    const double period = options.period_from == period_source::given_period
+                              ? options.period
+                              : period_from_frequency(options.frequency, rate);
+    taken = resample_periods(samples, period, region.begin, region.end - region.begin + 1);
+    if (!taken) {
+      char text[200];
+      std::snprintf(text, sizeof text, "a period of %.6f samples cannot be analysed in %s\n", period,
+                    region_text(region).c_str());
+      return report({fault::bad_stretch, text}, io);
+    }
+  }
+  if (!taken) return report(no_period_found(no_period::unsteady, region), io);
+
+  print(tone_line(*taken, rate), io.out);
+  if (options.verbose) print(point_listing(taken->points), io.out);
+  const spectrum harmonics = harmonic_spectrum(analyse_points(taken->points), taken->periods);
+  // out.wav holds the k periods that were analysed, in as many samples as
+  // they span at the recording's rate, so that it plays at the tone's pitch.
+  const resynthesis_layout layout{
+      .count = static_cast<int32_t>(std::lround(taken->periods * taken->period)),
+      .periods = taken->periods,
+      .sample_rate = recording.sample_rate,
+  };
+  return write_outputs(harmonics, line, layout, io);
+}
+
+}  // namespace
+
+int run_recording(const command_line& line, const run_io& io) {
+  input_file file = open_input(line.input);
+  if (!file) return report({fault::input_not_opened, "could not open input file\n"}, io);
+  const result<std::vector<uint8_t>> bytes = read_whole_file(file.get());
+  if (!bytes) return report(bytes.error(), io);
+  file.reset();
+  const result<wav_recording> recording = read_wav_file(*bytes, static_cast<uint32_t>(line.options.channel));
+  if (!recording) return report(recording.error(), io);
+  if (line.options.verbose) print(format_line(*recording), io.out);
+  if (const result<> usable = check_samples(*recording); !usable) return report(usable.error(), io);
+
+  if (line.options.period_from == period_source::stretch) return analyse_stretch_as_period(*recording, line, io);
+  return analyse_tone(*recording, line, io);
+}

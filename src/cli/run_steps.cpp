@@ -1,0 +1,42 @@
+#include "cli/run_steps.hpp"
+
+#include "cli/exit_status.hpp"
+#include "output/ka1_file.hpp"
+#include "output/ka1_patch.hpp"
+#include "output/text_report.hpp"
+
+#include <sys/stat.h>
+
+input_file open_input(const char* name) {
+  if (name == nullptr) return nullptr;
+  input_file file(std::fopen(name, "rb"));
+  // A directory opens for reading on Linux but holds no bytes to read.
+  struct stat info {};
+  if (file && fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) file.reset();
+  return file;
+}
+
+void print(const std::string& text, std::FILE* stream) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+int report(const failure& f, const run_io& io) {
+  print(f.message, io.err);
+  return exit_status_for(f.kind);
+}
+
+int write_outputs(const spectrum& harmonics, const command_line& line, const resynthesis_layout& layout,
+                  const run_io& io) {
+  const run_options& options = line.options;
+  print(harmonic_table(harmonics, options.trunc), io.out);
+  int status = exit_status::success;
+  if (const result<> written = write_resynthesis(harmonics, options.trunc, layout, io.wave_path); !written) {
+    status = report(written.error(), io);
+  }
+  if (line.ka1_file.empty()) return status;
+  result<ka1_file> file = open_ka1_file(line.ka1_file);
+  if (!file) return report(file.error(), io);
+  if (options.trunc > ka1::level_slots) print("only the first 64 harmonics will be written to the ka1 file\n", io.err);
+  if (const result<> patched = patch_ka1_file(std::move(*file), harmonics, options.trunc); !patched) {
+    status = report(patched.error(), io);
+  }
+  return status;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "analysis/spectrum.hpp"
+#include "cli/driver.hpp"
+#include "cli/options.hpp"
+#include "common/result.hpp"
+#include "output/resynthesis_file.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// The steps that every kind of run shares.
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using input_file = std::unique_ptr<std::FILE, file_closer>;
+
+// The input opened for reading, or nothing when it is not named or cannot
+// be opened; a directory counts as an input that cannot be opened.
+input_file open_input(const char* name);
+
+// Writes `text` whole to `stream`; a failure shows in the stream's error flag.
+void print(const std::string& text, std::FILE* stream);
+
+// Prints the failure's message and gives its exit status.
+int report(const failure& f, const run_io& io);
+
+// Prints the harmonic table, writes out.wav and patches the ka1 file when
+// one is named. An output that fails is reported and the other is still
+// written. Returns the run's status.
+int write_outputs(const spectrum& harmonics, const command_line& line, const resynthesis_layout& layout,
+                  const run_io& io);
+
+// A run that reads the canonical header: the one the program has always made.
+int run_classic(const command_line& line, const run_io& io);
+
+// A run that reads the WAV files people have, with the period of the
+// stretch, a search for it or a given one.
+int run_recording(const command_line& line, const run_io& io);

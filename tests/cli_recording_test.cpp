@@ -1,0 +1,281 @@
+// The long options that read the WAV files people have and find or take
+// the period of the tone, run as the built program.
+#include "analysis/level_scale.hpp"
+#include "support/cli_case.hpp"
+#include "support/ka1_oracle.hpp"
+#include "support/riff_builder.hpp"
+#include "support/tone.hpp"
+#include "support/wav_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+// The fields of the "tone:" line, by name.
+std::map<std::string, std::string> tone_fields(const std::string& out) {
+  std::map<std::string, std::string> fields;
+  const std::size_t start = out.find("tone: ");
+  if (start == std::string::npos) return fields;
+  std::istringstream line(out.substr(start + 6, out.find('\n', start) - start - 6));
+  for (std::string word; line >> word;) {
+    const std::size_t equals = word.find('=');
+    if (equals != std::string::npos) fields[word.substr(0, equals)] = word.substr(equals + 1);
+  }
+  return fields;
+}
+
+// The levels a table must show for these amplitudes of harmonics 1, 2, ...
+std::vector<int> exact_levels(const std::vector<double>& amplitudes) {
+  const double strongest = *std::max_element(amplitudes.begin(), amplitudes.end());
+  std::vector<int> levels;
+  for (const double a : amplitudes) levels.push_back(level_for_ratio(a / strongest));
+  return levels;
+}
+
+template <class T>
+std::vector<T> scaled(const std::vector<double>& tone, double scale, double offset = 0.0) {
+  std::vector<T> out;
+  for (const double v : tone) out.push_back(static_cast<T>(std::lround(v * scale + offset)));
+  return out;
+}
+
+template <class T>
+std::vector<T> interleaved(const std::vector<T>& first, const std::vector<T>& second) {
+  std::vector<T> out;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    out.push_back(first[i]);
+    out.push_back(second[i]);
+  }
+  return out;
+}
+
+struct recording_case {
+  const char* what;
+  tone_recipe recipe;
+  std::function<bytes(const std::vector<double>&, const std::vector<double>&)> encode;  // the tone, another tone
+  std::vector<std::string> options;
+  int level_floor;  // harmonics at or above this level must read within 1
+};
+
+format_fields format_of(uint16_t tag, uint16_t bits, uint16_t channels, uint32_t rate) {
+  format_fields format;
+  format.tag = tag;
+  format.bits = bits;
+  format.channels = channels;
+  format.sample_rate = rate;
+  return format;
+}
+
+const bytes list_chunk = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 5, 0, 0, 0, 'd', 'a', 'w', '1', 0, 0};
+
+TEST(CommandLine, AutoFindsThePeriodOfEachKindOfRecording) {
+  tone_random random(5);
+  const auto recipe = [&](tone_shape shape, double rate, double frequency) {
+    tone_recipe r;
+    r.sample_rate = rate;
+    r.frequency = frequency;
+    r.amplitudes = shape_amplitudes(shape, frequency, rate, random);
+    r.seconds = 0.6;
+    r.attack = 0.05;
+    r.release = 0.1;
+    return r;
+  };
+  const recording_case cases[] = {
+      {"16-bit, LIST before fmt and after data", recipe(tone_shape::sawtooth, 44100, 220.7),
+       [](const auto& tone, const auto&) {
+         return riff_builder{}
+             .chunk("LIST", list_chunk)
+             .chunk("fmt ", format_body(format_of(1, 16, 1, 44100)))
+             .chunk("data", pcm16_bytes(scaled<int16_t>(tone, 9000)))
+             .chunk("LIST", list_chunk)
+             .bytes();
+       },
+       {"--auto"}, 40},
+      {"24-bit stereo, extensible, mixed", recipe(tone_shape::odd, 48000, 97.3),
+       [](const auto& tone, const auto&) {
+         const auto samples = scaled<int32_t>(tone, 2e6);
+         return riff_builder{}
+             .chunk("fmt ", extensible_format_body(format_of(1, 24, 2, 48000), sub_format_guid(1)))
+             .chunk("fact", {0, 0, 0, 0})
+             .chunk("data", pcm24_bytes(interleaved(samples, samples)))
+             .bytes();
+       },
+       {"--auto"}, 40},
+      {"float, the second channel chosen", recipe(tone_shape::formant, 22050, 131.0),
+       [](const auto& tone, const auto& other) {
+         std::vector<float> first, second;
+         for (const double v : other) first.push_back(static_cast<float>(0.25 * v));
+         for (const double v : tone) second.push_back(static_cast<float>(0.25 * v));
+         return simple_wav(format_of(3, 32, 2, 22050), float32_bytes(interleaved(first, second)));
+       },
+       {"--auto", "--channel=2"}, 40},
+      {"64-bit float at 96 kHz, weak fundamental", recipe(tone_shape::weak_fundamental, 96000, 440.0),
+       [](const auto& tone, const auto&) {
+         std::vector<double> samples;
+         for (const double v : tone) samples.push_back(0.3 * v);
+         return simple_wav(format_of(3, 64, 1, 96000), float64_bytes(samples));
+       },
+       {"--auto"}, 40},
+      {"32-bit integer, sparse", recipe(tone_shape::sparse, 44100, 61.9),
+       [](const auto& tone, const auto&) {
+         return simple_wav(format_of(1, 32, 1, 44100), pcm32_bytes(scaled<int32_t>(tone, 3e8)));
+       },
+       {"--auto"}, 40},
+      {"8-bit, coarse", recipe(tone_shape::sawtooth, 11025, 300.0),
+       [](const auto& tone, const auto&) {
+         return simple_wav(format_of(1, 8, 1, 11025), pcm8_bytes(scaled<uint8_t>(tone, 60, 128)));
+       },
+       {"--auto"}, 80},
+      {"a given period", recipe(tone_shape::sawtooth, 44100, 220.7),
+       [](const auto& tone, const auto&) {
+         return simple_wav(format_of(1, 16, 1, 44100), pcm16_bytes(scaled<int16_t>(tone, 9000)));
+       },
+       {"--period=199.81875849569552"}, 40},
+      {"a given frequency", recipe(tone_shape::odd, 48000, 97.3),
+       [](const auto& tone, const auto&) {
+         return simple_wav(format_of(1, 16, 1, 48000), pcm16_bytes(scaled<int16_t>(tone, 9000)));
+       },
+       {"--frequency=97.3"}, 40},
+  };
+  for (const recording_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tone_recipe other = c.recipe;
+    other.frequency *= 1.2345;
+    other.amplitudes = {1.0};
+    const std::vector<double> tone = make_tone(c.recipe);
+    temp_dir dir;
+    write_file(dir.file("in.wav"), c.encode(tone, make_tone(other)));
+    write_file(dir.file("x.ka1"), bytes(1100, 7));
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"-t24", "in.wav", "x.ka1"}) args.push_back(arg);
+    const program_result result = run_partigen(args, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const auto fields = tone_fields(result.out);
+    ASSERT_TRUE(fields.count("frequency") && fields.count("period") && fields.count("periods")) << result.out;
+    EXPECT_NEAR(std::stod(fields.at("frequency")), c.recipe.frequency, c.recipe.frequency * 1e-5);
+    EXPECT_NEAR(std::stod(fields.at("period")) * c.recipe.frequency, c.recipe.sample_rate, c.recipe.sample_rate * 1e-5);
+
+    std::vector<double> amplitudes = c.recipe.amplitudes;
+    amplitudes.resize(24, 0.0);
+    const std::vector<int> expected = exact_levels(amplitudes);
+    const std::vector<int> levels = table_levels(result.out);
+    ASSERT_EQ(levels.size(), 24u);
+    for (std::size_t h = 0; h < 24; ++h) {
+      if (expected[h] >= c.level_floor) {
+        EXPECT_NEAR(levels[h], expected[h], 1) << "harmonic " << h + 1;
+      }
+    }
+    EXPECT_EQ(read_file(dir.file("x.ka1")), expected_ka1_patch(bytes(1100, 7), levels));
+
+    // out.wav holds the analysed periods at the recording's rate.
+    const bytes wave = read_file(dir.file("out.wav"));
+    ASSERT_GE(wave.size(), 44u);
+    const uint32_t rate = wave[24] | wave[25] << 8 | wave[26] << 16 | static_cast<uint32_t>(wave[27]) << 24;
+    EXPECT_EQ(rate, static_cast<uint32_t>(c.recipe.sample_rate));
+    const double periods = std::stod(fields.at("periods"));
+    EXPECT_NEAR((static_cast<double>(wave.size()) - 44) / 2, periods * std::stod(fields.at("period")), 0.5);
+  }
+}
+
+TEST(CommandLine, AnyWavAloneAnalysesTheStretchAsTheClassicRunDoes) {
+  std::vector<int16_t> period;
+  for (int i = 0; i < 200; ++i) period.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.0314159) + 100 * (i % 7)));
+  const bytes canonical = wav_builder::pcm16(period).bytes();
+  temp_dir classic;
+  write_file(classic.file("in.wav"), canonical);
+  const program_result expected = run_partigen({"-t20", "-q2", "in.wav"}, classic.path());
+  ASSERT_EQ(expected.status, 0);
+
+  // The same samples behind other chunks, and as stereo with --channel.
+  const bytes layouts[] = {
+      riff_builder{}.chunk("JUNK", {1, 2, 3}).chunk("fmt ", format_body(format_of(1, 16, 1, 44100)))
+          .chunk("data", pcm16_bytes(period)).bytes(),
+      simple_wav(format_of(1, 16, 2, 44100), pcm16_bytes(interleaved(std::vector<int16_t>(200, 5), period))),
+  };
+  const std::vector<std::string> options[] = {{"--any-wav"}, {"--channel=2"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    temp_dir dir;
+    write_file(dir.file("in.wav"), layouts[i]);
+    std::vector<std::string> args = options[i];
+    for (const char* arg : {"-t20", "-q2", "in.wav"}) args.push_back(arg);
+    const program_result result = run_partigen(args, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, expected.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(read_file(dir.file("out.wav")), read_file(classic.file("out.wav")));
+  }
+}
+
+TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
+  tone_random random(9);
+  const auto mono16 = [](const std::vector<double>& samples) {
+    return simple_wav(format_of(1, 16, 1, 44100), pcm16_bytes(scaled<int16_t>(samples, 9000)));
+  };
+  std::vector<double> noise(44100);
+  for (double& v : noise) v = 0.3 * random.gaussian();
+  std::vector<double> chord(22050);
+  for (std::size_t i = 0; i < chord.size(); ++i) {
+    chord[i] = std::sin(6.283185307179586 * 261.63 * static_cast<double>(i) / 44100) +
+               std::sin(6.283185307179586 * 329.63 * 1.0013 * static_cast<double>(i) / 44100);
+  }
+  tone_recipe two_partials;
+  two_partials.amplitudes = {1.0, 0.5};
+  const bytes tone = mono16(make_tone(two_partials));
+  const bytes ima = simple_wav(format_of(0x11, 4, 1, 44100), bytes(400, 0));
+  const bytes cut = riff_builder{}.chunk("fmt ", format_body(format_of(1, 16, 1, 44100)))
+                        .chunk_claiming("data", 1000, bytes(100, 0)).bytes();
+  const struct {
+    const char* what;
+    bytes file;
+    std::vector<std::string> options;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"silence", mono16(std::vector<double>(44100, 0.0)), {"--auto"}, 12,
+       "no tone to analyse: samples 0 to 44099 are silent\n"},
+      {"noise", mono16(noise), {"--auto"}, 12,
+       "no period in samples 0 to 44099: they sound like noise\n"},
+      {"a chord", mono16(chord), {"--auto"}, 12,
+       "no steady period in samples 0 to 22049: the pitch changes, or notes sound with no common period\n"},
+      {"a bad period", tone, {"--period=x"}, 21, "--period=x: needs a period in samples above 0, as in --period=100.5\n"},
+      {"-q with --auto", tone, {"--auto", "-q2"}, 21, "-q2: points are not summed when the period is known\n"},
+      {"an empty region", tone, {"--auto", "-b900", "-e800"}, 9, "stretch 900 to 800 is empty\n"},
+      {"a channel the file lacks", tone, {"--auto", "--channel=2"}, 11,
+       "channel 2 was chosen, but this .wav has 1 channel\n"},
+      {"IMA ADPCM", ima, {"--any-wav"}, 11, "unsupported encoding: IMA ADPCM\n"},
+      {"a data chunk cut short", cut, {"--auto"}, 7, "the \"data\" chunk at byte 36 claims 1000 bytes but holds 100\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    write_file(dir.file("in.wav"), c.file);
+    write_file(dir.file("x.ka1"), bytes(1060, 1));
+    std::vector<std::string> args = c.options;
+    args.push_back("in.wav");
+    args.push_back("x.ka1");
+    const program_result result = run_partigen(args, dir.path());
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
+    EXPECT_EQ(read_file(dir.file("x.ka1")), bytes(1060, 1));
+  }
+}
+
+}  // namespace
