@@ -10,6 +10,11 @@ files in the repository can be compared with a fresh run.
   tone8.wav       one period of an 8-bit tone, 50 samples at 11025 Hz
   fractional.wav  a tone whose period is 100 1/3 samples: three periods fill
                   exactly 301 samples, 16-bit
+  voice.wav       half a second of a sung vowel on D3 (146.83 Hz) as a
+                  recording program writes it: 24-bit stereo at 48000 Hz,
+                  an INFO list chunk before the samples, a 50 ms attack and
+                  a 100 ms release; its period is not a whole number of
+                  samples (326.9 samples)
   blank.ka1       1060 zero bytes with a matching checksum at offset 254
 """
 
@@ -45,6 +50,34 @@ def additive(length, periods, partials, amplitude, offset=0.0):
     return [int(round(offset + v * scale)) for v in wave]
 
 
+def formant_weight(frequency):
+    """A vowel's spectrum envelope: resonances near 700 and 1200 Hz."""
+    def resonance(centre, width):
+        return 1.0 / math.sqrt(1.0 + ((frequency - centre) / width) ** 2)
+    return resonance(700.0, 80.0) + 0.7 * resonance(1200.0, 100.0) + 0.05
+
+
+def recording_bytes(frequency, rate, seconds, attack, release):
+    """24-bit stereo samples of a formant tone in a RIFF file with a LIST
+    chunk before the data, as recording programs write them."""
+    partials = {h: formant_weight(h * frequency) / h for h in range(1, int(0.45 * rate / frequency) + 1)}
+    peak = sum(partials.values())
+    frames = int(seconds * rate)
+    data = bytearray()
+    for i in range(frames):
+        t = i / rate
+        envelope = min(1.0, t / attack, (seconds - t) / release)
+        value = envelope * sum(w * math.sin(2.0 * math.pi * h * frequency * t) for h, w in partials.items()) / peak
+        left = int(round(value * 0.5 * 8388607))
+        right = int(round(value * 0.45 * 8388607))
+        data += struct.pack("<i", left)[:3] + struct.pack("<i", right)[:3]
+    software = b"ISFT" + struct.pack("<I", 8) + b"rec 1.0\0"
+    body = b"WAVE" + b"fmt " + struct.pack("<IhHiiHH", 16, 1, 2, rate, rate * 6, 6, 24)
+    body += b"LIST" + struct.pack("<I", 4 + len(software)) + b"INFO" + software
+    body += b"data" + struct.pack("<I", len(data)) + bytes(data)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def write(name, data):
     with open(os.path.join(HERE, name), "wb") as f:
         f.write(data)
@@ -68,6 +101,8 @@ def main():
 
     # Weights 1, 0.4 and 0.2 for harmonics 1, 2 and 3.
     write("fractional.wav", wav_bytes(additive(301, 3, {1: 1.0, 2: 0.4, 3: 0.2}, 20000)))
+
+    write("voice.wav", recording_bytes(146.83, 48000, 0.5, 0.05, 0.1))
 
     # Checksum of an all-zero block: (0 + 0xA5) mod 256 AND 0x7F = 0x25.
     ka1 = bytearray(1060)

@@ -91,12 +91,14 @@ failure no_period_found(no_period reason, const stretch& region) {
 std::string tone_line(const period_points& taken, double sample_rate) {
   const double frequency = sample_rate / taken.period;
   const note nearest = nearest_note(frequency);
+  // No "-0.00": a tone on its note reads +0.00.
+  const double cents = std::fabs(nearest.cents) < 0.005 ? 0.0 : nearest.cents;
   char line[320];
   std::snprintf(line, sizeof line,
                 "tone: period=%.6f frequency=%.4f note=%.*s%d cents=%+.2f stretch=%.2f..%.2f periods=%d "
                 "groups=%d points=%d\n",
                 taken.period, frequency, static_cast<int>(nearest.name.size()), nearest.name.data(), nearest.octave,
-                nearest.cents, taken.first, taken.end, taken.periods, taken.groups, taken.points.count);
+                cents, taken.first, taken.end, taken.periods, taken.groups, taken.points.count);
   return line;
 }
 
