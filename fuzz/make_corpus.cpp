@@ -1,5 +1,5 @@
 // Writes the seed corpus of the fuzz targets:
-//   partigen_make_corpus DIR   ->   DIR/wav_reader/*, DIR/wav_file/*, DIR/run/*
+//   partigen_make_corpus DIR   ->   DIR/wav_reader/*, DIR/wav_file/*, DIR/run/*, DIR/recording/*
 // Every seed is a small file made here from explicit header fields.
 #include "run_input.hpp"
 #include "support/riff_builder.hpp"
@@ -229,6 +229,41 @@ void run_seeds() {
   run_seed("empty-data", settings(verbose, 0, 0, 0, 1, 64), wav_builder::pcm16({}).bytes());
 }
 
+// A recording of a few periods of a tone whose period is not a whole
+// number of samples, behind the settings of the recording target.
+void recording_seeds() {
+  std::vector<int16_t> mono;
+  std::vector<int32_t> stereo24;
+  for (int i = 0; i < 1600; ++i) {
+    const double phase = 2.0 * 3.141592653589793 * i / 36.37;
+    const double v = std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.3 * std::sin(3 * phase);
+    mono.push_back(static_cast<int16_t>(9000 * v));
+    stereo24.push_back(static_cast<int32_t>(2e6 * v));
+    stereo24.push_back(static_cast<int32_t>(1e6 * v));
+  }
+  format_fields format;
+  format.sample_rate = 8000;
+  const std::vector<uint8_t> plain = simple_wav(format, pcm16_bytes(mono));
+  format.bits = 24;
+  format.channels = 2;
+  const std::vector<uint8_t> list = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 2, 0, 0, 0, 'x', 0};
+  const std::vector<uint8_t> layered =
+      riff_builder{}.chunk("LIST", list).chunk("fmt ", format_body(format)).chunk("data", pcm24_bytes(stereo24)).bytes();
+  // flags: mode in the low two bits, 4 -v, 8 a region, 16 a ka1 file; channel; -b; -e; value.
+  const auto with = [](std::vector<uint8_t> settings, const std::vector<uint8_t>& wav) {
+    settings.insert(settings.end(), wav.begin(), wav.end());
+    return settings;
+  };
+  seed("recording", "auto", with({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, plain));
+  seed("recording", "auto-ka1-verbose", with({16 | 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, plain));
+  seed("recording", "auto-region", with({8, 0, 100, 0, 0x20, 3, 0, 0, 0, 0}, plain));
+  seed("recording", "period", with({1, 0, 0, 0, 0, 0, 0x35, 0x0E, 0, 0}, plain));       // 36.37
+  seed("recording", "frequency", with({2 | 16, 0, 0, 0, 0, 0, 0x7E, 0x55, 0, 0}, plain));  // 219.50
+  seed("recording", "any-wav", with({3, 0, 0, 0, 0, 0, 0, 40, 0, 0}, plain));
+  seed("recording", "stereo-24-channel-2", with({0, 2, 0, 0, 0, 0, 0, 0, 0, 0}, layered));
+  seed("recording", "silence", with({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, simple_wav(format_fields{}, std::vector<uint8_t>(800, 0))));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,5 +275,6 @@ int main(int argc, char** argv) {
   reader_seeds();
   file_seeds();
   run_seeds();
+  recording_seeds();
   return 0;
 }

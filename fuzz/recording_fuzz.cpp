@@ -1,0 +1,131 @@
+// Whole runs in-process with the long options that read any WAV file and
+// find or take the period: a fuzzed file under --auto, --period,
+// --frequency or --any-wav, with a fuzzed channel and region. Besides
+// crashes, every run is checked for what it must never do: change its
+// input, write anything when it failed, or write an out.wav that does not
+// hold whole 16-bit samples behind a canonical header.
+//
+// Input: byte 0 chooses the mode (low two bits) and whether -v, a ka1 file
+// and a region are given; byte 1 the channel (0 mixes); bytes 2..9 a
+// region (-b and -e, 16 bits each, then a period or frequency of 32 bits
+// as a decimal with two places); the rest is the WAV file.
+#include "cli/driver.hpp"
+#include "cli/exit_status.hpp"
+#include "fuzz_check.hpp"
+#include "support/ka1_oracle.hpp"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct work_dir {
+  std::filesystem::path path;
+  std::string input, wave, ka1;
+  std::FILE* sink = nullptr;
+
+  work_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "partigen-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+    input = (path / "in.wav").string();
+    wave = (path / "out.wav").string();
+    ka1 = (path / "voice.ka1").string();
+    sink = std::fopen("/dev/null", "w");
+  }
+  ~work_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+std::optional<std::vector<uint8_t>> read_bytes(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  std::fclose(file);
+  return bytes;
+}
+
+void write_bytes(const std::string& path, const uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  FUZZ_CHECK(file != nullptr);
+  FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
+  FUZZ_CHECK(std::fclose(file) == 0);
+}
+
+uint32_t u32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static work_dir d;
+  constexpr std::size_t prefix = 10;
+  uint8_t settings[prefix] = {};
+  for (std::size_t i = 0; i < prefix && i < size; ++i) settings[i] = data[i];
+  const uint8_t* wav = size > prefix ? data + prefix : data + size;
+  const std::size_t wav_size = size > prefix ? size - prefix : 0;
+
+  std::vector<std::string> args = {"partigen"};
+  const char* modes[] = {"--auto", "--period=", "--frequency=", "--any-wav"};
+  const int mode = settings[0] & 3;
+  std::string choice = modes[mode];
+  if (mode == 1 || mode == 2) {
+    const uint32_t value = u32(settings + 6);
+    choice += std::to_string(value / 100) + "." + std::to_string(value % 100 / 10) + std::to_string(value % 10);
+  }
+  args.push_back(choice);
+  if ((settings[0] & 4) != 0) args.push_back("-v");
+  if (settings[1] != 0) args.push_back("--channel=" + std::to_string(settings[1] % 4));
+  if ((settings[0] & 8) != 0) {
+    args.push_back("-b" + std::to_string(settings[2] | settings[3] << 8));
+    args.push_back("-e" + std::to_string(settings[4] | settings[5] << 8));
+  }
+  if (mode == 3) args.push_back("-t" + std::to_string(settings[7] % 80));
+  args.push_back(d.input);
+  const bool ka1_named = (settings[0] & 16) != 0;
+  const std::vector<uint8_t> ka1_before(1100, 0x5A);
+  std::filesystem::remove(d.wave);
+  if (ka1_named) {
+    args.push_back(d.ka1);
+    write_bytes(d.ka1, ka1_before.data(), ka1_before.size());
+  }
+  write_bytes(d.input, wav, wav_size);
+
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  const int status = partigen_main(static_cast<int>(argv.size()), argv.data(), run_io{d.sink, d.sink, d.wave});
+
+  const auto input_after = read_bytes(d.input);
+  FUZZ_CHECK(input_after && input_after->size() == wav_size && std::equal(input_after->begin(), input_after->end(), wav));
+  const auto wave = read_bytes(d.wave);
+  const auto ka1_after = read_bytes(d.ka1);
+  if (status != exit_status::success) {
+    // Every output here is writable, so a failure happened before anything was written.
+    FUZZ_CHECK(status != exit_status::output_failed);
+    FUZZ_CHECK(!wave.has_value());
+    if (ka1_named) FUZZ_CHECK(ka1_after == ka1_before);
+  } else {
+    FUZZ_CHECK(wave.has_value() && wave->size() >= 44 && (wave->size() - 44) % 2 == 0);
+    FUZZ_CHECK(std::equal(wave->begin(), wave->begin() + 4, "RIFF") && u32(wave->data() + 40) == wave->size() - 44);
+    if (ka1_named) {
+      std::vector<int> levels;
+      for (std::size_t i = 291; i < 355; ++i) levels.push_back((*ka1_after)[i]);
+      FUZZ_CHECK(*ka1_after == expected_ka1_patch(ka1_before, levels));
+    }
+  }
+  if (ka1_named) std::filesystem::remove(d.ka1);
+  return 0;
+}
