@@ -1,5 +1,6 @@
-// The interpolation between samples.
+// The interpolation between samples and the lengths of transforms.
 #include "analysis/resample.hpp"
+#include "analysis/transform_length.hpp"
 #include "support/tone.hpp"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,14 @@ TEST(Interpolation, ReproducesABandLimitedSignal) {
   resample(samples, 300.25, 0.987, grid);
   for (std::size_t j = 0; j < grid.size(); ++j)
     EXPECT_EQ(grid[j], interpolate(samples, 300.25 + static_cast<double>(j) * 0.987));
+}
+
+TEST(SmoothLength, SmallestLengthOfSmallFactors) {
+  const struct {
+    int32_t at_least;
+    int32_t length;
+  } cases[] = {{-5, 1}, {1, 1}, {37, 37}, {41, 42}, {1021, 1023}, {4093, 4095}, {4096, 4096}, {4097, 0}};
+  for (const auto& c : cases) EXPECT_EQ(smooth_length_from(c.at_least), c.length) << c.at_least;
 }
 
 }  // namespace
