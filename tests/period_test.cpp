@@ -1,4 +1,7 @@
-// The interpolation between samples and the lengths of transforms.
+// Finding the period of a tone, the interpolation between samples, the
+// lengths of transforms and note names. Every tone is made here with an
+// exactly known period.
+#include "analysis/period.hpp"
 #include "analysis/resample.hpp"
 #include "analysis/transform_length.hpp"
 #include "support/tone.hpp"
@@ -15,6 +18,137 @@
 namespace {
 
 constexpr double pi = 3.141592653589793;
+constexpr double no_noise = std::numeric_limits<double>::infinity();
+
+tone_recipe recipe_for(tone_shape shape, double rate, double frequency, double snr_db, uint64_t seed) {
+  tone_random random(seed);
+  tone_recipe recipe;
+  recipe.sample_rate = rate;
+  recipe.frequency = frequency;
+  recipe.amplitudes = shape_amplitudes(shape, frequency, rate, random);
+  for (std::size_t h = 0; h < recipe.amplitudes.size(); ++h) recipe.phases.push_back(2.0 * pi * random.uniform());
+  recipe.seconds = 0.6;
+  recipe.attack = 0.05;
+  recipe.release = 0.1;
+  recipe.snr_db = snr_db;
+  recipe.seed = seed;
+  return recipe;
+}
+
+tone_recipe recipe_with(double rate, double frequency, std::vector<double> amplitudes) {
+  tone_recipe recipe;
+  recipe.sample_rate = rate;
+  recipe.frequency = frequency;
+  recipe.amplitudes = std::move(amplitudes);
+  for (std::size_t h = 0; h < recipe.amplitudes.size(); ++h)
+    recipe.phases.push_back(0.3 + 1.1 * static_cast<double>(h));
+  recipe.seconds = 0.6;
+  recipe.attack = 0.05;
+  recipe.release = 0.1;
+  return recipe;
+}
+
+const char* reason_name(no_period reason) {
+  switch (reason) {
+    case no_period::silence:
+      return "silence";
+    case no_period::too_short:
+      return "too short";
+    case no_period::noise:
+      return "noise";
+    case no_period::unsteady:
+      return "unsteady";
+  }
+  return "?";
+}
+
+std::vector<double> sum_of(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> out(a);
+  for (std::size_t i = 0; i < out.size() && i < b.size(); ++i) out[i] += b[i];
+  return out;
+}
+
+// A sawtooth of 20 harmonics whose frequency glides linearly.
+std::vector<double> glide(double rate, double from, double to, double seconds) {
+  std::vector<double> out(static_cast<std::size_t>(rate * seconds));
+  double phase = 0.0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    phase += (from + (to - from) * static_cast<double>(i) / static_cast<double>(out.size())) / rate;
+    for (int h = 1; h <= 20; ++h) out[i] += std::sin(2.0 * pi * h * phase) / h;
+  }
+  return out;
+}
+
+TEST(FindPeriod, SaysWhyThereIsNone) {
+  const double rate = 44100.0;
+  std::vector<double> noise(44100);
+  tone_random random(1);
+  for (double& v : noise) v = random.gaussian();
+  const std::vector<double> a3 = make_tone(recipe_for(tone_shape::sawtooth, rate, 220.0, no_noise, 1));
+  const std::vector<double> tritone =
+      make_tone(recipe_for(tone_shape::sawtooth, rate, 220.0 * std::sqrt(2.0), no_noise, 2));
+  const std::vector<double> semitone =
+      make_tone(recipe_for(tone_shape::odd, rate, 220.0 * std::pow(2.0, 1.0 / 12.0), no_noise, 3));
+  const struct {
+    const char* what;
+    std::vector<double> samples;
+    no_period reason;
+  } cases[] = {
+      {"all zeros", std::vector<double>(44100, 0.0), no_period::silence},
+      {"a constant", std::vector<double>(1000, 128.0), no_period::silence},
+      {"nothing", {}, no_period::too_short},
+      {"a tenth of a period", std::vector<double>(a3.begin() + 10000, a3.begin() + 10020), no_period::too_short},
+      {"white noise", noise, no_period::noise},
+      {"a tritone: no common period", sum_of(a3, tritone), no_period::unsteady},
+      {"a semitone: no common period", sum_of(a3, semitone), no_period::unsteady},
+      {"a glide over a fifth", glide(rate, 200.0, 300.0, 1.0), no_period::unsteady},
+  };
+  for (const auto& c : cases) {
+    const period_search search = find_period(c.samples, rate);
+    EXPECT_FALSE(search.found) << c.what;
+    EXPECT_STREQ(reason_name(search.reason), reason_name(c.reason)) << c.what;
+  }
+}
+
+TEST(FindPeriod, LooksOnlyInsideTheRegion) {
+  // Two notes, one after the other; each region finds its own, and the
+  // steady part stays inside it.
+  const double rate = 44100.0;
+  const std::vector<double> low = make_tone(recipe_for(tone_shape::sawtooth, rate, 196.0, no_noise, 1));
+  const std::vector<double> high = make_tone(recipe_for(tone_shape::odd, rate, 293.7, no_noise, 2));
+  std::vector<double> both(low);
+  both.insert(both.end(), high.begin(), high.end());
+  const auto length = static_cast<int64_t>(low.size());
+
+  const period_search first = find_period(both, rate, 0, length - 1);
+  const period_search second = find_period(both, rate, length, 2 * length - 1);
+  ASSERT_TRUE(first.found && second.found);
+  EXPECT_NEAR(first.found->period, rate / 196.0, 1e-6);
+  EXPECT_NEAR(second.found->period, rate / 293.7, 1e-6);
+  EXPECT_GE(second.found->steady_first, length);
+  EXPECT_LE(first.found->steady_first + first.found->steady_count, length);
+
+  // With no bounds the longer steady note wins, and its steady part does
+  // not reach into the other.
+  const std::vector<double> longer = make_tone(recipe_with(rate, 293.7, {1.0, 0.0, 0.4}));
+  std::vector<double> unequal(low.begin(), low.begin() + length / 2);
+  unequal.insert(unequal.end(), longer.begin(), longer.end());
+  const period_search whole = find_period(unequal, rate);
+  ASSERT_TRUE(whole.found);
+  EXPECT_NEAR(whole.found->period, rate / 293.7, 1e-6);
+  EXPECT_GE(whole.found->steady_first, length / 2);
+}
+
+TEST(FindPeriod, PeriodicityFollowsTheNoise) {
+  // SNR / (SNR + 1): 0.990 at 20 dB, 0.909 at 10 dB.
+  for (const double snr : {20.0, 10.0}) {
+    const std::vector<double> samples = make_tone(recipe_for(tone_shape::sawtooth, 44100.0, 150.3, snr, 7));
+    const period_search search = find_period(samples, 44100.0);
+    ASSERT_TRUE(search.found) << snr;
+    const double ratio = std::pow(10.0, snr / 10.0);
+    EXPECT_NEAR(search.found->periodicity, ratio / (ratio + 1.0), 0.003) << snr;
+  }
+}
 
 TEST(Interpolation, ReproducesABandLimitedSignal) {
   // Partials up to 0.45 of the sample rate, read between the samples.
@@ -50,6 +184,25 @@ TEST(SmoothLength, SmallestLengthOfSmallFactors) {
     int32_t length;
   } cases[] = {{-5, 1}, {1, 1}, {37, 37}, {41, 42}, {1021, 1023}, {4093, 4095}, {4096, 4096}, {4097, 0}};
   for (const auto& c : cases) EXPECT_EQ(smooth_length_from(c.at_least), c.length) << c.at_least;
+}
+
+TEST(Notes, NearestNoteAndCents) {
+  const struct {
+    double frequency;
+    const char* name;
+    int octave;
+    double cents;
+  } cases[] = {
+      {440.0, "A", 4, 0.0},     {261.63, "C", 4, 0.03}, {445.0, "A", 4, 19.56},  {30.0, "B", 0, -49.36},
+      {1500.0, "F#", 6, 23.26}, {16.3516, "C", 0, 0.0}, {15.0, "B", -1, -49.36}, {4186.01, "C", 8, 0.0},
+  };
+  for (const auto& c : cases) {
+    const note n = nearest_note(c.frequency);
+    EXPECT_EQ(n.name, c.name) << c.frequency;
+    EXPECT_EQ(n.octave, c.octave) << c.frequency;
+    EXPECT_NEAR(n.cents, c.cents, 0.01) << c.frequency;
+  }
+  EXPECT_DOUBLE_EQ(period_from_frequency(441.0, 44100.0), 100.0);
 }
 
 }  // namespace
