@@ -1,8 +1,11 @@
-// Finding the period of a tone, the interpolation between samples, the
-// lengths of transforms and note names. Every tone is made here with an
-// exactly known period.
+// Finding the period of a tone, laying whole periods onto points, the
+// harmonic spectrum, the interpolation between samples and note names.
+// Every tone is made here with an exactly known period.
+#include "analysis/level_scale.hpp"
 #include "analysis/period.hpp"
+#include "analysis/period_analysis.hpp"
 #include "analysis/resample.hpp"
+#include "analysis/stretch_analysis.hpp"
 #include "analysis/transform_length.hpp"
 #include "support/tone.hpp"
 
@@ -46,6 +49,100 @@ tone_recipe recipe_with(double rate, double frequency, std::vector<double> ampli
   recipe.attack = 0.05;
   recipe.release = 0.1;
   return recipe;
+}
+
+std::string describe(const tone_recipe& r) {
+  char text[512];
+  int used = std::snprintf(text, sizeof text, "%.3f Hz at %.0f, harmonics", r.frequency, r.sample_rate);
+  for (std::size_t h = 0; h < r.amplitudes.size() && h < 40 && used < 400; ++h)
+    if (r.amplitudes[h] != 0.0)
+      used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " %zu", h + 1);
+  if (std::isfinite(r.snr_db))
+    std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), ", %.0f dB of noise", r.snr_db);
+  return text;
+}
+
+// The whole analysis of a tone: find the period, lay periods onto points,
+// transform them, take the harmonics. Checks the period against the exact
+// one and every harmonic at `floor` or above against the level of its exact
+// amplitude; without noise, the magnitudes themselves against the exact
+// amplitudes, which holds only when harmonic h lands on bin k * h.
+void expect_analysed(const tone_recipe& recipe, double relative_error, int floor) {
+  SCOPED_TRACE(describe(recipe));
+  const std::vector<double> samples = make_tone(recipe);
+  const period_search search = find_period(samples, recipe.sample_rate);
+  ASSERT_TRUE(search.found) << "reason " << static_cast<int>(search.reason);
+  const found_period& found = *search.found;
+  const double exact = recipe.sample_rate / recipe.frequency;
+  EXPECT_NEAR(found.period / exact, 1.0, relative_error) << found.period << " for " << exact;
+  // The steady part leaves out the attack and the release.
+  EXPECT_GE(found.steady_first, std::llround(recipe.attack * recipe.sample_rate));
+  EXPECT_LE(found.steady_first + found.steady_count,
+            std::llround((recipe.seconds - recipe.release) * recipe.sample_rate));
+
+  const auto points = resample_periods(samples, found);
+  ASSERT_TRUE(points);
+  EXPECT_GE(points->points.count, points->periods * found.period);
+  const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), points->periods);
+  const double strongest = *std::max_element(recipe.amplitudes.begin(), recipe.amplitudes.end());
+  const double scale = points->points.count / 2.0;  // a unit sine reads n / 2 in its bin
+  for (std::size_t h = 1; h <= recipe.amplitudes.size(); ++h) {
+    const double amplitude = recipe.amplitudes[h - 1];
+    const int expected = level_for_ratio(amplitude / strongest);
+    if (expected >= floor) {
+      EXPECT_NEAR(harmonic_level(harmonics, static_cast<int64_t>(h)), expected, 1) << "harmonic " << h;
+    }
+    if (!std::isfinite(recipe.snr_db)) {
+      EXPECT_NEAR(harmonics.harmonic(static_cast<int64_t>(h)) / scale, amplitude, 1e-4 * strongest) << "harmonic " << h;
+    }
+  }
+}
+
+TEST(FindPeriod, EveryShapeWithWholeAndFractionalPeriods) {
+  const struct {
+    tone_shape shape;
+    double rate;
+    double frequency;
+  } cases[] = {
+      {tone_shape::sawtooth, 44100.0, 441.0},  // 100 samples
+      {tone_shape::sawtooth, 48000.0, 233.3},
+      {tone_shape::odd, 22050.0, 1499.0},  // under 15 samples
+      {tone_shape::odd, 48000.0, 480.0},   // 100 samples
+      {tone_shape::sparse, 96000.0, 55.5},
+      {tone_shape::sparse, 44100.0, 1003.7},
+      {tone_shape::weak_fundamental, 44100.0, 110.7},
+      {tone_shape::weak_fundamental, 22050.0, 30.2},
+      {tone_shape::formant, 48000.0, 146.2},
+      {tone_shape::formant, 96000.0, 1200.0},  // 80 samples
+  };
+  for (const auto& c : cases) expect_analysed(recipe_for(c.shape, c.rate, c.frequency, no_noise, 11), 1e-8, 40);
+}
+
+TEST(FindPeriod, NoisyTones) {
+  // At 40 dB of noise the levels hold from 60 up, at 25 dB from 90 up.
+  expect_analysed(recipe_for(tone_shape::sawtooth, 44100.0, 87.3, 40.0, 3), 1e-6, 60);
+  expect_analysed(recipe_for(tone_shape::formant, 48000.0, 201.1, 25.0, 4), 1e-6, 90);
+  expect_analysed(recipe_for(tone_shape::weak_fundamental, 22050.0, 312.9, 25.0, 5), 1e-6, 90);
+}
+
+TEST(FindPeriod, NoOctaveFifthOrNearPeriod) {
+  // Tones whose strongest repetition is not the period: what repeats at a
+  // fraction of it is nearly all of the tone, or a lag of a few cycles of
+  // the strongest harmonics comes close.
+  const struct {
+    const char* what;
+    std::vector<double> amplitudes;
+  } cases[] = {
+      {"missing fundamental", {0.0, 1.0, 0.8}},
+      {"fourths but one (period four times the common one)", {0, 0, 0, 0, 0, 0, 0, 0.86, 0, 0, 0, 0.76, 0, 0, 0.12}},
+      {"weak odd harmonics", {0.02, 1.0, 0.0, 0.5, 0.02, 0.3}},
+      {"two high neighbours", {0, 0, 0, 0, 0, 0, 0, 0, 0.54, 0.14}},
+      {"thirds and a fifth", {0, 0, 1.0, 0, 0.05, 0.7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_analysed(recipe_with(48000.0, 317.3, c.amplitudes), 1e-8, 40);
+  }
 }
 
 const char* reason_name(no_period reason) {
@@ -178,12 +275,78 @@ TEST(Interpolation, ReproducesABandLimitedSignal) {
     EXPECT_EQ(grid[j], interpolate(samples, 300.25 + static_cast<double>(j) * 0.987));
 }
 
+TEST(ResamplePeriods, WholeSamplePeriodTakesTheSamplesAsTheyAre) {
+  std::vector<double> samples(3000);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = std::sin(2.0 * pi * static_cast<double>(i % 100) / 100.0) + 0.25;
+  const auto points = resample_periods(samples, 100.0, 0, 3000);
+  ASSERT_TRUE(points);
+  EXPECT_EQ(points->periods, 29);  // 29 periods and the interpolation's room fit in 3000 samples
+  EXPECT_EQ(points->points.count, 2900);
+  EXPECT_EQ(points->groups, 1);
+  EXPECT_EQ(points->first, interpolation_reach);
+  for (int32_t i = 0; i < 2900; ++i)
+    EXPECT_NEAR(points->points.sum[static_cast<std::size_t>(i)],
+                samples[static_cast<std::size_t>(i + interpolation_reach)], 1e-15);
+}
+
+TEST(ResamplePeriods, ChoosesPeriodsPointsAndGroups) {
+  const std::vector<double> samples = make_tone(recipe_with(44100.0, 44100.0 / 123.4, {1.0, 0.5}));
+  const struct {
+    int64_t first;
+    int64_t count;
+    int32_t periods;
+    int32_t points;  // the smooth length from periods * 123.4 up
+    int32_t groups;
+  } cases[] = {
+      {0, 26000, 33, 4080, 6},    // 4072.2 -> 4080 = 2^4 * 3 * 5 * 17
+      {5000, 4200, 33, 4080, 1},  // room for 33 periods only once
+      {5000, 1000, 7, 864, 1},    // 863.8 -> 864 = 2^5 * 3^3
+      {5000, 150, 0, 0, 0},       // no whole period with room around it
+      {30000, 10000, 0, 0, 0},    // beyond the samples
+  };
+  for (const auto& c : cases) {
+    const auto points = resample_periods(samples, 123.4, c.first, c.count);
+    ASSERT_EQ(points.has_value(), c.periods > 0) << c.first << " " << c.count;
+    if (!points) continue;
+    EXPECT_EQ(points->periods, c.periods) << c.count;
+    EXPECT_EQ(points->points.count, c.points) << c.count;
+    EXPECT_EQ(points->groups, c.groups) << c.count;
+    EXPECT_LE(points->end, static_cast<double>(c.first + c.count - interpolation_reach));
+  }
+  EXPECT_FALSE(resample_periods(samples, 4096.5, 0, 26000));  // more than max_points samples per period
+}
+
 TEST(SmoothLength, SmallestLengthOfSmallFactors) {
   const struct {
     int32_t at_least;
     int32_t length;
   } cases[] = {{-5, 1}, {1, 1}, {37, 37}, {41, 42}, {1021, 1023}, {4093, 4095}, {4096, 4096}, {4097, 0}};
   for (const auto& c : cases) EXPECT_EQ(smooth_length_from(c.at_least), c.length) << c.at_least;
+}
+
+TEST(HarmonicSpectrum, BinKhIsHarmonicHAndOnlyHarmonicsMakeThePeak) {
+  spectrum bins;
+  bins.points = 20;
+  for (int32_t b = 0; b < 20; ++b) bins.magnitude[static_cast<std::size_t>(b)] = 100.0 + b;
+  bins.magnitude[0] = 5000.0;  // a constant offset
+  bins.magnitude[7] = 4000.0;  // between harmonics
+  bins.magnitude[9] = 300.0;   // harmonic 3
+  bins.peak = 5000.0;
+  const spectrum s = harmonic_spectrum(bins, 3);
+  EXPECT_EQ(s.points, 4);  // harmonics 1..3: bins 3, 6, 9 lie below 10
+  EXPECT_EQ(s.magnitude[0], 5000.0);
+  EXPECT_EQ(s.magnitude[1], 103.0);
+  EXPECT_EQ(s.magnitude[2], 106.0);
+  EXPECT_EQ(s.magnitude[3], 300.0);
+  EXPECT_EQ(s.peak, 300.0);
+  EXPECT_EQ(harmonic_level(s, 3), 127);
+  EXPECT_EQ(s.harmonic(4), 0.0);  // bin 12 mirrors bin 8
+
+  bins.points = 19;  // bin 9 still lies below 9.5
+  EXPECT_EQ(harmonic_spectrum(bins, 3).points, 4);
+  bins.points = 18;  // bin 9 is the half-way bin
+  EXPECT_EQ(harmonic_spectrum(bins, 3).points, 3);
 }
 
 TEST(Notes, NearestNoteAndCents) {
