@@ -236,6 +236,20 @@ TEST(FindPeriod, LooksOnlyInsideTheRegion) {
   EXPECT_GE(whole.found->steady_first, length / 2);
 }
 
+TEST(FindPeriod, PeriodLongerThanTheAnalysisTakes) {
+  // 41.3 Hz at 192000 samples per second: 4649 samples, more than
+  // max_points. The period is still found and measured; laying it onto
+  // points is not possible.
+  tone_recipe recipe = recipe_with(192000.0, 41.3, {0.3, 0.6, 1.0, 0.5, 0.2, 0.1});
+  recipe.seconds = 1.5;
+  recipe.snr_db = 25.0;
+  const std::vector<double> samples = make_tone(recipe);
+  const period_search search = find_period(samples, recipe.sample_rate);
+  ASSERT_TRUE(search.found) << reason_name(search.reason);
+  EXPECT_NEAR(search.found->period, 192000.0 / 41.3, 1e-5 * 192000.0 / 41.3);
+  EXPECT_FALSE(resample_periods(samples, *search.found));
+}
+
 TEST(FindPeriod, PeriodicityFollowsTheNoise) {
   // SNR / (SNR + 1): 0.990 at 20 dB, 0.909 at 10 dB.
   for (const double snr : {20.0, 10.0}) {
@@ -320,9 +334,12 @@ TEST(ResamplePeriods, ChoosesPeriodsPointsAndGroups) {
 TEST(SmoothLength, SmallestLengthOfSmallFactors) {
   const struct {
     int32_t at_least;
+    int32_t most;
     int32_t length;
-  } cases[] = {{-5, 1}, {1, 1}, {37, 37}, {41, 42}, {1021, 1023}, {4093, 4095}, {4096, 4096}, {4097, 0}};
-  for (const auto& c : cases) EXPECT_EQ(smooth_length_from(c.at_least), c.length) << c.at_least;
+  } cases[] = {{-5, max_points, 1},      {1, max_points, 1},       {37, max_points, 37},
+               {41, max_points, 42},     {1021, max_points, 1023}, {4093, max_points, 4095},
+               {4096, max_points, 4096}, {4097, max_points, 0},    {4097, 16384, 4104}};
+  for (const auto& c : cases) EXPECT_EQ(smooth_length_from(c.at_least, c.most), c.length) << c.at_least;
 }
 
 TEST(HarmonicSpectrum, BinKhIsHarmonicHAndOnlyHarmonicsMakeThePeak) {

@@ -602,7 +602,8 @@ signal low_passed(const signal& x, stretch part) {
 // near the expected lag) as the best of them: a multiple of the period
 // explains the tone as well as the period itself, a fraction of it only
 // when what repeats at the fraction is all there is. Returns the chosen
-// lag as measured; empty when the stretch is too short to weigh any.
+// lag as measured; empty when the stretch is too short to weigh the period
+// itself.
 std::optional<double> weigh_multiples(const signal& filtered, double period, double uncertainty, double shortest,
                                       double longest) {
   const stretch part{0, static_cast<int64_t>(filtered.size())};
@@ -615,19 +616,20 @@ std::optional<double> weigh_multiples(const signal& filtered, double period, dou
     double unexplained;
   };
   std::vector<candidate> candidates;
+  // Each over at least check_width samples and at least its own lag.
   auto consider = [&](double ratio) {
     const double lag = period * ratio;
-    if (lag < shortest || lag > longest) return;
+    if (lag < shortest || lag > longest) return false;
     const double spread = std::min(uncertainty * ratio + 1.0, 0.45 * lag);
-    const int64_t width = std::min(check_width, usable - ceil_to_int(lag + spread));
-    if (width < std::max<int64_t>(ceil_to_int(lag), 64)) return;
+    const int64_t width = std::min(std::max(check_width, ceil_to_int(lag)), usable - ceil_to_int(lag + spread));
+    if (width < std::max<int64_t>(ceil_to_int(lag), 64)) return false;
     const peak p = best_lag_near(filtered, a, width, lag, spread);
     candidates.push_back({p.lag, 1.0 - p.value});
+    return true;
   };
   for (const double m : {3.0, 2.0}) consider(1.0 / m);
-  consider(1.0);
+  if (!consider(1.0)) return std::nullopt;  // nothing to weigh against
   for (const double m : {2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0}) consider(m);
-  if (candidates.empty()) return std::nullopt;
   double least = candidates.front().unexplained;
   for (const candidate& c : candidates) least = std::min(least, c.unexplained);
   const double allowed = least + 0.2 * least + 1e-5;
@@ -667,12 +669,15 @@ stretch trim_to_period(const signal& x, stretch part, double period, double peri
 std::optional<double> phase_advance(const signal& x, stretch part, double period) {
   constexpr int32_t most_stretches = 16;
   constexpr double clear_ratio = 20.0;  // harmonic power over noise power in a bin
+  // Periods longer than the analysis takes still get one to a stretch.
+  constexpr int32_t most_points = 4 * max_points;
   const double room = static_cast<double>(part.count - 2 * reach - 2);
   const auto whole = static_cast<int64_t>(std::floor(room / period));  // whole periods available
-  auto k = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(max_points / period), whole / 4));
-  if (k < 1) return std::nullopt;
+  auto k = static_cast<int32_t>(
+      std::min<int64_t>(std::max<int64_t>(1, static_cast<int64_t>(max_points / period)), whole / 4));
+  if (k < 1 || k * period > most_points) return std::nullopt;
   const auto stretches = static_cast<int32_t>(std::min<int64_t>(most_stretches, whole / k));
-  const int32_t n = smooth_length_from(static_cast<int32_t>(std::ceil(k * period)));
+  const int32_t n = smooth_length_from(static_cast<int32_t>(std::ceil(k * period)), most_points);
   const int32_t harmonics = (n - 1) / 2 / k;
   if (stretches < 3 || n == 0 || harmonics < 1) return std::nullopt;
 
@@ -866,7 +871,7 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
     measured.count = longest_refinement;
   }
   // The weighing looks at most this far into the measured part.
-  const int64_t needed = 4096 + 9 * static_cast<int64_t>(longest) + 256;
+  const int64_t needed = 4096 + 3 * static_cast<int64_t>(longest) + 512;
   const signal filtered = low_passed(x, {measured.first, std::min(measured.count, needed)});
   double period = coarse;
   double uncertainty = std::max(0.25, std::min(4.0 * spread, 0.002 * coarse));

@@ -1,7 +1,5 @@
 #include "analysis/transform_length.hpp"
 
-#include "analysis/spectrum.hpp"
-
 #include <algorithm>
 
 namespace {
@@ -14,8 +12,8 @@ bool smooth(int32_t n) {
 
 }  // namespace
 
-int32_t smooth_length_from(int32_t at_least) {
-  for (int32_t n = std::max(at_least, 1); n <= max_points; ++n)
+int32_t smooth_length_from(int32_t at_least, int32_t most) {
+  for (int32_t n = std::max(at_least, 1); n <= most; ++n)
     if (smooth(n)) return n;
   return 0;
 }
