@@ -47,6 +47,16 @@ for t in (64, 0):
 for name, what in (("BM_read_wav_24bit_stereo_mixed", "mixed"), ("BM_read_wav_24bit_stereo_channel_2", "channel 2")):
     if name in best:
         print(f"general reader, 10 s of 48 kHz stereo 24-bit, {what}: {best[name] / 1e6:.2f} ms CPU")
+for seconds in (1, 10):
+    name = f"BM_period_and_analysis/seconds:{seconds}"
+    if name in best:
+        print(f"find the period and analyse whole periods, {seconds:2} s at 48 kHz: {best[name]:.1f} ms CPU")
+for r in runs:
+    if r["run_name"].startswith("BM_period_accuracy") and r.get("run_type") == "iteration" and "gross" in r:
+        print(f"periods of {r['tones']:.0f} tones: {r['found']:.0f} found, {r['gross']:.0f} gross errors; error in cents: "
+              f"median {r['cents_median']:.5f}, 95th percentile {r['cents_p95']:.5f}, worst {r['cents_worst']:.5f}")
+        print(f"  tones with every harmonic within 1 level: {r['levels_clean']:.0f} clean (levels 40 up), "
+              f"{r['levels_40dB']:.0f} at 40 dB SNR (60 up), {r['levels_25dB']:.0f} at 25 dB SNR (90 up), of {r['tones'] / 3:.0f} each")
 PY
 
 if ! command -v hyperfine > /dev/null; then

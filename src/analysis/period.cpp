@@ -1,0 +1,944 @@
+#include "analysis/period.hpp"
+
+#include "analysis/fft.hpp"
+#include "analysis/resample.hpp"
+#include "analysis/spectrum.hpp"
+#include "analysis/sums.hpp"
+#include "analysis/transform_length.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// How the period is found:
+//  1. The region, less its mean. Frames of about one longest period give
+//     the loud part (within 30 dB of the loudest frame).
+//  2. Probes spread over the loud part each give a coarse period from the
+//     normalised correlation at every lag (by transform, read between
+//     whole lags by interpolation): the shortest lag whose correlation
+//     comes close to the best one. The longest run of probes that agree is
+//     where the pitch holds. No clear probe means noise, or a chord when
+//     the spectrum is made of sharp lines; a run over too few of them
+//     means the pitch moves.
+//  3. Within that run, frames of whole periods give the level; the longest
+//     stretch where it neither rises nor falls quickly is the steady part.
+//  4. The coarse period, its whole fractions and its multiples are weighed
+//     by how little of the signal each leaves unexplained; the shortest
+//     that explains about as much as the best is the period. A multiple
+//     explains a tone as well as the period; a fraction only explains it
+//     when nothing else repeats less often.
+//  5. The period is refined over the steady part by the correlation of the
+//     signal with itself m periods later, interpolated between samples, m
+//     growing stage by stage until the lag spans two thirds of it.
+//  6. A tone that resembles itself far less at that long lag than one
+//     period on has no steady period. Frames at the ends of the steady
+//     part that do not repeat after one period are left out, and the
+//     period is measured again without them.
+//  7. The phase advance of the clear harmonics over the steady part gives
+//     the last digits: only the bins of the harmonics enter, so the noise
+//     between them costs nothing.
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr int32_t reach = interpolation_reach;
+
+using signal = std::vector<double>;
+
+double bessel_i0(double x) {
+  const double q = x * x / 4.0;
+  double term = 1.0;
+  double sum = 1.0;
+  for (int k = 1; term > sum * 1e-17; ++k) {
+    term *= q / (static_cast<double>(k) * static_cast<double>(k));
+    sum += term;
+  }
+  return sum;
+}
+
+int64_t floor_to_int(double v) { return static_cast<int64_t>(std::floor(v)); }
+int64_t ceil_to_int(double v) { return static_cast<int64_t>(std::ceil(v)); }
+std::size_t at(int64_t i) { return static_cast<std::size_t>(i); }
+
+double normalised(double cross, double energy_a, double energy_b) {
+  const double scale = energy_a * energy_b;
+  return scale > 0.0 ? cross / std::sqrt(scale) : 0.0;
+}
+
+// out[o] = sum over t < width of a[t] * b[t + o], for o < count.
+void cross_sums(const double* a, const double* b, int64_t width, int32_t count, double* out) {
+  std::fill(out, out + count, 0.0);
+  for (int64_t t = 0; t < width; ++t) {
+    const double v = a[t];
+    const double* row = b + t;
+    for (int32_t o = 0; o < count; ++o) out[o] += v * row[o];
+  }
+}
+
+double energy(const double* a, int64_t width) { return dot(a, a, width); }
+
+// The normalised correlation of x[a .. a + width) with the stretch `lag`
+// later, that stretch interpolated when the lag is fractional. Needs
+// `reach` samples of room around the later stretch.
+double correlation_at(const signal& x, int64_t a, int64_t width, double lag, std::vector<double>& scratch) {
+  const int64_t whole = floor_to_int(lag);
+  std::array<double, interpolation_taps> w;
+  interpolation_weights(lag - static_cast<double>(whole), w.data());
+  scratch.assign(at(width), 0.0);
+  const double* base = x.data() + a + whole - reach + 1;
+  for (int32_t j = 0; j < interpolation_taps; ++j) {
+    const double weight = w[static_cast<std::size_t>(j)];
+    if (weight == 0.0) continue;
+    const double* source = base + j;
+    for (int64_t t = 0; t < width; ++t) scratch[at(t)] += weight * source[t];
+  }
+  const double cross = dot(x.data() + a, scratch.data(), width);
+  return normalised(cross, energy(x.data() + a, width), energy(scratch.data(), width));
+}
+
+// The normalised correlation at every lag in a short range, exactly as
+// correlation_at gives it, for the price of a few whole-lag sums: the
+// cross sums and the Gram matrix of the shifted stretches are formed once,
+// and each lag combines them with its interpolation weights.
+class lag_correlation {
+ public:
+  lag_correlation(const signal& x, int64_t a, int64_t width, int64_t low, int64_t high)
+      : low_(low), span_(static_cast<int32_t>(high - low) + interpolation_taps) {
+    const int64_t first = a + low - reach + 1;  // the earliest shifted stretch
+    const auto n = static_cast<std::size_t>(span_);
+    cross_.resize(n);
+    gram_.resize(n * n);
+    energy_ = energy(x.data() + a, width);
+    cross_sums(x.data() + a, x.data() + first, width, span_, cross_.data());
+    std::vector<double> row(n);
+    cross_sums(x.data() + first, x.data() + first, width, span_, row.data());
+    for (std::size_t o = 0; o < n; ++o) gram_[o] = row[o];
+    // Moving both stretches on by one sample drops one product and adds one.
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (std::size_t o = i; o + 1 < n; ++o) {
+        const auto p = static_cast<int64_t>(i);
+        const auto q = static_cast<int64_t>(o);
+        gram_[(i + 1) * n + o + 1] = gram_[i * n + o] - x[at(first + p)] * x[at(first + q)] +
+                                     x[at(first + width + p)] * x[at(first + width + q)];
+      }
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t o = 0; o < i; ++o) gram_[i * n + o] = gram_[o * n + i];
+  }
+
+  // For low <= lag < high + 1.
+  double operator()(double lag) const {
+    const int64_t whole = floor_to_int(lag);
+    std::array<double, interpolation_taps> w;
+    interpolation_weights(lag - static_cast<double>(whole), w.data());
+    const auto offset = static_cast<std::size_t>(whole - low_);
+    const auto n = static_cast<std::size_t>(span_);
+    const double cross = dot(w.data(), cross_.data() + offset, interpolation_taps);
+    // The energy of the interpolated stretch: w' G w.
+    std::array<double, interpolation_taps> gw{};
+    for (std::size_t j = 0; j < interpolation_taps; ++j) {
+      const double weight = w[j];
+      const double* g = gram_.data() + (offset + j) * n + offset;
+      for (std::size_t k = 0; k < interpolation_taps; ++k) gw[k] += weight * g[k];
+    }
+    const double shifted = dot(w.data(), gw.data(), interpolation_taps);
+    return normalised(cross, energy_, shifted);
+  }
+
+ private:
+  int64_t low_;
+  int32_t span_;
+  std::vector<double> cross_;
+  std::vector<double> gram_;
+  double energy_ = 0.0;
+};
+
+struct peak {
+  double lag = 0.0;
+  double value = -2.0;
+};
+
+// The maximum of f on [low, high]: a grid, then golden sections around the
+// best grid point.
+template <class F>
+peak maximise(const F& f, double low, double high) {
+  constexpr double step = 0.125;
+  peak best;
+  for (double lag = low; lag <= high; lag += step) {
+    const double v = f(lag);
+    if (v > best.value) best = {lag, v};
+  }
+  double a = std::max(low, best.lag - step);
+  double b = std::min(high, best.lag + step);
+  const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+  double c = b - ratio * (b - a);
+  double d = a + ratio * (b - a);
+  double fc = f(c);
+  double fd = f(d);
+  while (b - a > 1e-7) {
+    if (fc > fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - ratio * (b - a);
+      fc = f(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + ratio * (b - a);
+      fd = f(d);
+    }
+  }
+  const double mid = (a + b) / 2.0;
+  const double v = f(mid);
+  if (v > best.value) best = {mid, v};
+  return best;
+}
+
+// The highest correlation of x[a .. a + width) with itself at a lag within
+// `spread` of `centre`, on a grid of eighth samples and then refined around
+// the best two grid peaks (a narrow peak, as from strong high harmonics,
+// would show at whole lags far lower than it is).
+peak best_lag_near(const signal& x, int64_t a, int64_t width, double centre, double spread) {
+  const int64_t low = std::max<int64_t>(1, floor_to_int(centre - spread));
+  const int64_t high = ceil_to_int(centre + spread);
+  const lag_correlation c(x, a, width, low, high);
+  constexpr double step = 0.125;
+  const auto count = static_cast<int32_t>(static_cast<double>(high - low) / step) + 1;
+  std::vector<double> value(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) value[static_cast<std::size_t>(i)] = c(static_cast<double>(low) + i * step);
+  std::array<int32_t, 2> tops{-1, -1};
+  for (int32_t i = 0; i < count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if ((i > 0 && value[k] < value[k - 1]) || (i + 1 < count && value[k] <= value[k + 1])) continue;
+    if (tops[0] < 0 || value[k] > value[static_cast<std::size_t>(tops[0])]) {
+      tops[1] = tops[0];
+      tops[0] = i;
+    } else if (tops[1] < 0 || value[k] > value[static_cast<std::size_t>(tops[1])]) {
+      tops[1] = i;
+    }
+  }
+  peak best;
+  for (const int32_t i : tops) {
+    if (i < 0) continue;
+    const double lag = static_cast<double>(low) + i * step;
+    const peak p =
+        maximise(c, std::max(static_cast<double>(low), lag - step), std::min(static_cast<double>(high), lag + step));
+    if (p.value > best.value) best = p;
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------------------
+// Probes: coarse periods from the correlation at every whole lag.
+
+struct probe {
+  int64_t start = 0;
+  int64_t length = 0;
+  bool clear = false;    // a period stands out
+  double period = 0.0;   // coarse
+  double clarity = 0.0;  // the correlation at that lag
+};
+
+// Below this correlation a probe shows no period.
+constexpr double clear_periodicity = 0.5;
+
+int32_t power_of_two_from(int64_t n) {
+  int32_t m = 1;
+  while (m < n) m *= 2;
+  return m;
+}
+
+// Coarse periods of short stretches. Each probe compares `width` samples
+// with the stretch `lag` later for every whole lag from -reach to
+// longest + reach by transform, then reads the correlation between whole
+// lags by band-limited interpolation of the cross sums (a narrow peak, as
+// from strong high harmonics, can fall between two whole lags and show
+// there far lower than it is).
+class prober {
+ public:
+  prober(const signal& x, int32_t shortest, int32_t longest, int64_t width)
+      : x_(x),
+        shortest_(shortest),
+        longest_(longest),
+        width_(width),
+        size_(power_of_two_from(length())),
+        data_(at(size_)),
+        other_(at(size_)),
+        cross_(at(lags())),
+        later_(at(lags())) {}
+
+  // The samples a probe takes from its start.
+  int64_t length() const { return width_ + longest_ + 2 * reach + 1; }
+
+  probe measure(int64_t start) {
+    probe p{start, length()};
+    correlate(start);
+    // Candidates: peaks after the correlation first turns negative, found
+    // on a grid of quarter samples and then refined.
+    int32_t from = 1;
+    while (from <= longest_ && value(from) >= 0.0) ++from;
+    from = std::max(from, shortest_);
+    if (from >= longest_) return p;
+    const int32_t grid = 4 * (longest_ - from) + 1;
+    std::vector<double> coarse(at(grid));
+    std::array<double, interpolation_taps> w;
+    std::vector<double> sums;
+    for (int32_t q = 0; q < 4; ++q) {
+      // Lags from + m + q / 4: the cross sums filtered with the weights of
+      // that fraction, all lags at once.
+      const double fraction = q / 4.0;
+      interpolation_weights(fraction, w.data());
+      const int32_t count = (grid - q + 3) / 4;
+      sums.assign(at(count), 0.0);
+      for (std::size_t j = 0; j < interpolation_taps; ++j) {
+        const double weight = w[j];
+        const double* source = cross_.data() + from + 1 + j;  // lag from - reach + 1 + j
+        for (int32_t m = 0; m < count; ++m) sums[at(m)] += weight * source[m];
+      }
+      for (int32_t m = 0; m < count; ++m) {
+        const auto here = static_cast<std::size_t>(from + m + reach);
+        const double later = later_[here] + fraction * (later_[here + 1] - later_[here]);
+        coarse[at(q + 4 * m)] = normalised(sums[at(m)], first_energy_, later);
+      }
+    }
+    double leader = -1.0;
+    for (int32_t i = 1; i + 1 < grid; ++i)
+      if (coarse[at(i)] >= coarse[at(i - 1)] && coarse[at(i)] > coarse[at(i + 1)])
+        leader = std::max(leader, coarse[at(i)]);
+    if (leader < clear_periodicity - 0.15) return p;
+    std::vector<peak> tops;
+    double best = -1.0;
+    auto rho = [&](double lag) { return value(lag); };
+    for (int32_t i = 1; i + 1 < grid; ++i) {
+      if (coarse[at(i)] < coarse[at(i - 1)] || coarse[at(i)] <= coarse[at(i + 1)] || coarse[at(i)] < leader - 0.15)
+        continue;
+      const double lag = from + i / 4.0;
+      const peak top = maximise(rho, std::max<double>(from, lag - 0.25), std::min<double>(longest_, lag + 0.25));
+      tops.push_back(top);
+      best = std::max(best, top.value);
+    }
+    if (best < clear_periodicity) return p;
+    // The shortest lag that leaves hardly more unexplained than the best:
+    // multiples of the period do about as well as the period itself, so the
+    // best alone can be any of them. Lags that merely come near (a few
+    // cycles of a strong harmonic, not all of them) must not pass: the
+    // weighing can mend a multiple or a fraction, not those.
+    const double allowed = 1.5 * (1.0 - best) + 0.002;
+    for (const peak& top : tops) {
+      if (1.0 - top.value > allowed) continue;
+      p.clear = true;
+      p.period = top.lag;
+      p.clarity = top.value;
+      return p;
+    }
+    return p;
+  }
+
+  // The share of the power of a Hann-windowed stretch that lies in sharp
+  // spectral lines: bins far above the medians of the bins on either side
+  // of them (a steep but smooth spectrum is above one side only). Near 1
+  // for tones, near 0 for noise of any colour.
+  double line_share(int64_t start) {
+    const int64_t n = length();
+    for (int64_t t = 0; t < size_; ++t) {
+      double v = 0.0;
+      if (t < n)
+        v = x_[at(start + t)] *
+            (0.5 - 0.5 * std::cos(2.0 * pi * (static_cast<double>(t) + 0.5) / static_cast<double>(n)));
+      data_[at(t)] = {v, 0.0};
+      other_[at(t)] = {0.0, 0.0};
+    }
+    const cplx* transform = fft(data_.data(), other_.data(), size_);
+    const int32_t half = size_ / 2;
+    std::vector<double> power(at(half));
+    for (int32_t k = 0; k < half; ++k)
+      power[at(k)] = transform[k].re * transform[k].re + transform[k].im * transform[k].im;
+    constexpr int32_t around = 32;
+    constexpr int32_t lobe = 2;  // the main lobe of the window
+    std::vector<double> side;
+    auto median = [&](int32_t from, int32_t to) {
+      side.assign(power.begin() + from, power.begin() + to);
+      auto middle = side.begin() + static_cast<std::ptrdiff_t>(side.size() / 2);
+      std::nth_element(side.begin(), middle, side.end());
+      return *middle;
+    };
+    double total = 0.0;
+    double lines = 0.0;
+    for (int32_t k = 1; k < half; ++k) {
+      total += power[at(k)];
+      if (k < lobe + 4 || k + lobe + 4 > half) continue;
+      const double left = median(std::max(1, k - around), k - lobe);
+      const double right = median(k + lobe + 1, std::min(half, k + around + 1));
+      if (power[at(k)] > 30.0 * std::max(left, right)) lines += power[at(k)];
+    }
+    return total > 0.0 ? lines / total : 0.0;
+  }
+
+ private:
+  int32_t lags() const { return longest_ + 2 * reach + 1; }
+
+  // The correlation at lag `lag` (0 <= lag <= longest): cross sums
+  // interpolated, the energy of the later stretch blended linearly.
+  double value(double lag) const {
+    const int64_t whole = floor_to_int(lag);
+    const double fraction = lag - static_cast<double>(whole);
+    std::array<double, interpolation_taps> w;
+    interpolation_weights(fraction, w.data());
+    // cross_[i] and later_[i] belong to lag i - reach.
+    const double cross = dot(w.data(), cross_.data() + whole + 1, interpolation_taps);
+    const auto here = static_cast<std::size_t>(whole + reach);
+    double later = later_[here];
+    if (fraction > 0.0) later += fraction * (later_[here + 1] - later_[here]);
+    return normalised(cross, first_energy_, later);
+  }
+
+  // Cross sums of x[start + reach .. + width) with the stretch `lag` later
+  // for lag -reach .. longest + reach, by one transform of both stretches
+  // packed as the real and imaginary parts and one back.
+  void correlate(int64_t start) {
+    const int64_t early = start + reach;
+    for (int64_t t = 0; t < size_; ++t) {
+      const double a = t < width_ ? x_[at(early + t)] : 0.0;
+      const double b = t < length() ? x_[at(start + t)] : 0.0;
+      data_[at(t)] = {a, b};
+      other_[at(t)] = {0.0, 0.0};
+    }
+    const cplx* z = fft(data_.data(), other_.data(), size_);
+    // Cross spectrum conj(A) * B, conjugated for the way back.
+    std::vector<cplx> cross(at(size_));
+    for (int32_t k = 0; k < size_; ++k) {
+      const cplx p = z[k];
+      const cplx q = z[(size_ - k) % size_];
+      const cplx a{(p.re + q.re) / 2.0, (p.im - q.im) / 2.0};
+      const cplx b{(p.im + q.im) / 2.0, (q.re - p.re) / 2.0};
+      cross[at(k)] = {a.re * b.re + a.im * b.im, -(a.re * b.im - a.im * b.re)};
+    }
+    for (int32_t k = 0; k < size_; ++k) {
+      data_[at(k)] = cross[at(k)];
+      other_[at(k)] = {0.0, 0.0};
+    }
+    const cplx* back = fft(data_.data(), other_.data(), size_);
+    first_energy_ = energy(x_.data() + early, width_);
+    // Offset i in b is lag i - reach.
+    double later = energy(x_.data() + start, width_);
+    for (int32_t i = 0; i < lags(); ++i) {
+      cross_[at(i)] = back[i].re / size_;
+      later_[at(i)] = later;
+      const double leaving = x_[at(start + i)];
+      const double entering = x_[at(start + i + width_)];
+      later += entering * entering - leaving * leaving;
+    }
+  }
+
+  const signal& x_;
+  int32_t shortest_;
+  int32_t longest_;
+  int64_t width_;
+  int32_t size_;
+  std::vector<cplx> data_;
+  std::vector<cplx> other_;
+  std::vector<double> cross_;
+  std::vector<double> later_;
+  double first_energy_ = 0.0;
+};
+
+// ---------------------------------------------------------------------------
+// Levels.
+
+// Mean square of x over [from, from + count), in dB (very low for silence).
+double level_db(const signal& x, int64_t from, int64_t count) {
+  const double power = energy(x.data() + from, count) / static_cast<double>(count);
+  return power > 0.0 ? 10.0 * std::log10(power) : -400.0;
+}
+
+struct stretch {
+  int64_t first = 0;
+  int64_t count = 0;
+};
+
+// The loud part: from the first to the last frame within 30 dB of the
+// loudest.
+stretch loud_part(const signal& x, int64_t frame) {
+  const auto n = static_cast<int64_t>(x.size());
+  const int64_t frames = std::max<int64_t>(1, n / frame);
+  std::vector<double> level(at(frames));
+  for (int64_t f = 0; f < frames; ++f) {
+    const int64_t from = f * frame;
+    level[at(f)] = level_db(x, from, f == frames - 1 ? n - from : frame);
+  }
+  const double top = *std::max_element(level.begin(), level.end());
+  int64_t first = 0;
+  while (level[at(first)] < top - 30.0) ++first;
+  int64_t last = frames - 1;
+  while (level[at(last)] < top - 30.0) --last;
+  const int64_t from = first * frame;
+  const int64_t to = last == frames - 1 ? n : (last + 1) * frame;
+  return {from, to - from};
+}
+
+// Within `within`, the longest stretch of frames (each a whole number of
+// periods, at least 10 ms) whose level holds: within 24 dB of the loudest,
+// and changing by at most 0.5 dB per 10 ms from either neighbour. The
+// frames at an attack or a release fail that; so does the first frame
+// after it.
+stretch level_steady_part(const signal& x, stretch within, double period, double sample_rate) {
+  const double per_frame = std::max(1.0, std::ceil(0.01 * sample_rate / period));
+  const auto frame = std::max<int64_t>(1, std::llround(per_frame * period));
+  const int64_t frames = within.count / frame;
+  if (frames < 3) return within;
+  std::vector<double> level(at(frames));
+  for (int64_t f = 0; f < frames; ++f) level[at(f)] = level_db(x, within.first + f * frame, frame);
+  const double top = *std::max_element(level.begin(), level.end());
+  const double allowed = 0.5 * (static_cast<double>(frame) / sample_rate) / 0.01;
+  auto steady = [&](int64_t f) {
+    if (level[at(f)] < top - 24.0) return false;
+    if (f > 0 && std::fabs(level[at(f)] - level[at(f - 1)]) > allowed) return false;
+    if (f + 1 < frames && std::fabs(level[at(f + 1)] - level[at(f)]) > allowed) return false;
+    return true;
+  };
+  int64_t best_first = 0;
+  int64_t best_count = 0;
+  for (int64_t f = 0; f < frames;) {
+    if (!steady(f)) {
+      ++f;
+      continue;
+    }
+    int64_t g = f;
+    while (g < frames && steady(g)) ++g;
+    if (g - f > best_count) {
+      best_first = f;
+      best_count = g - f;
+    }
+    f = g;
+  }
+  if (best_count < 2) return within;
+  const int64_t first = within.first + best_first * frame;
+  // The last steady frame runs on to the end of `within` when it is the last
+  // frame: the remainder too short for a frame belongs with it.
+  const int64_t end = best_first + best_count == frames ? within.first + within.count
+                                                        : within.first + (best_first + best_count) * frame;
+  return {first, end - first};
+}
+
+// ---------------------------------------------------------------------------
+// Refinement.
+
+struct refined {
+  double period = 0.0;
+  double long_lag = 0.0;    // the longest lag it was measured at
+  double long_value = 0.0;  // the correlation there
+};
+
+// The longest stretch the refinement uses, around the middle of the steady
+// part; more adds time but little precision.
+constexpr int64_t longest_refinement = 65536;
+// Whole-lag sums for the early stages are taken over at most this many
+// samples.
+constexpr int64_t early_width = 16384;
+
+// Refines `period`, known to within `uncertainty` samples, over
+// x[part.first .. + part.count). The lag grows from stage to stage while
+// the range it must search stays within a fraction of a period, so that
+// the stage cannot slip to the next multiple.
+refined refine(const signal& x, stretch part, double period, double uncertainty) {
+  const int64_t usable = part.count - 2 * reach - 4;
+  const auto final_multiple = std::max<int64_t>(1, floor_to_int(2.0 * static_cast<double>(usable) / 3.0 / period));
+  const int64_t a = part.first + reach;
+  refined out{period, period, 0.0};
+  for (;;) {
+    // The lag grows while what it must search stays within a couple of
+    // samples (and well within a period).
+    const double room = std::min(2.0, 0.45 * period);
+    const auto multiple = std::clamp<int64_t>(floor_to_int(room / uncertainty), 1, final_multiple);
+    const double centre = static_cast<double>(multiple) * period;
+    const double spread = std::min(static_cast<double>(multiple) * uncertainty + 1.0, 0.45 * period);
+    int64_t width = usable - ceil_to_int(centre + spread) - 2;
+    if (multiple < final_multiple) width = std::min(width, early_width);
+    if (width < 1) return out;
+    const peak p = best_lag_near(x, a, width, centre, spread);
+    out = {p.lag / static_cast<double>(multiple), p.lag, p.value};
+    period = out.period;
+    if (multiple == final_multiple) return out;
+    uncertainty = 0.05 / static_cast<double>(multiple);
+  }
+}
+
+// x[part.first .. + part.count) low-passed: what lies above 0.45 of the
+// sample rate, where interpolation between samples grows inexact, is cut
+// (60 dB down from about 0.5), so that comparing a lag with its multiples
+// is not swayed by how near each of them lies to a whole number of
+// samples. Entry i belongs to sample part.first + i; the ends, where the
+// filter would reach outside, are 0.
+signal low_passed(const signal& x, stretch part) {
+  constexpr int32_t half = 48;
+  constexpr double cutoff = 0.475;
+  constexpr double beta = 6.0;
+  std::array<double, 2 * half + 1> h{};
+  double sum = 0.0;
+  const double scale = bessel_i0(beta);
+  for (int32_t j = -half; j <= half; ++j) {
+    const double u = static_cast<double>(j);
+    const double edge = u / (half + 1);
+    const double window = bessel_i0(beta * std::sqrt(1.0 - edge * edge)) / scale;
+    const double sinc = j == 0 ? 2.0 * cutoff : std::sin(2.0 * pi * cutoff * u) / (pi * u);
+    h[static_cast<std::size_t>(j + half)] = sinc * window;
+    sum += sinc * window;
+  }
+  signal out(at(part.count), 0.0);
+  for (std::size_t j = 0; j < h.size(); ++j) {
+    const double weight = h[j] / sum;
+    const double* source = x.data() + part.first + static_cast<int64_t>(j) - half;
+    for (int64_t t = half; t < part.count - half; ++t) out[at(t)] += weight * source[t];
+  }
+  return out;
+}
+
+// Of the period, its multiples and its whole fractions, the shortest that
+// leaves about as little unexplained (1 - correlation, each at its best
+// near the expected lag) as the best of them: a multiple of the period
+// explains the tone as well as the period itself, a fraction of it only
+// when what repeats at the fraction is all there is. Returns the chosen
+// lag as measured; empty when the stretch is too short to weigh the period
+// itself.
+std::optional<double> weigh_multiples(const signal& filtered, double period, double uncertainty, double shortest,
+                                      double longest) {
+  const stretch part{0, static_cast<int64_t>(filtered.size())};
+  constexpr int64_t check_width = 4096;
+  const int64_t margin = 48 + reach + 2;
+  const int64_t a = part.first + margin;
+  const int64_t usable = part.count - 2 * margin - 2;
+  struct candidate {
+    double lag;
+    double unexplained;
+  };
+  std::vector<candidate> candidates;
+  // Each over at least check_width samples and at least its own lag.
+  auto consider = [&](double ratio) {
+    const double lag = period * ratio;
+    if (lag < shortest || lag > longest) return false;
+    const double spread = std::min(uncertainty * ratio + 1.0, 0.45 * lag);
+    const int64_t width = std::min(std::max(check_width, ceil_to_int(lag)), usable - ceil_to_int(lag + spread));
+    if (width < std::max<int64_t>(ceil_to_int(lag), 64)) return false;
+    const peak p = best_lag_near(filtered, a, width, lag, spread);
+    candidates.push_back({p.lag, 1.0 - p.value});
+    return true;
+  };
+  for (const double m : {3.0, 2.0}) consider(1.0 / m);
+  if (!consider(1.0)) return std::nullopt;  // nothing to weigh against
+  for (const double m : {2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0}) consider(m);
+  double least = candidates.front().unexplained;
+  for (const candidate& c : candidates) least = std::min(least, c.unexplained);
+  const double allowed = least + 0.2 * least + 1e-5;
+  for (const candidate& c : candidates)
+    if (c.unexplained <= allowed) return c.lag;
+  return std::nullopt;  // not reached: the least is allowed
+}
+
+// The steady part less the frames at either end that do not repeat after
+// one period as well as the whole does (the start of the next note, say,
+// at the same level as this one). Frames as in level_steady_part.
+stretch trim_to_period(const signal& x, stretch part, double period, double periodicity, double sample_rate) {
+  const double per_frame = std::max(1.0, std::ceil(0.01 * sample_rate / period));
+  const auto frame = std::max<int64_t>(1, std::llround(per_frame * period));
+  const int64_t lag_room = ceil_to_int(period) + 2 * reach + 2;
+  const double allowed = 3.0 * (1.0 - periodicity) + 0.02;
+  std::vector<double> scratch;
+  auto repeats = [&](int64_t from) { return 1.0 - correlation_at(x, from, frame, period, scratch) <= allowed; };
+  int64_t first = part.first;
+  int64_t end = part.first + part.count;
+  const int64_t keep = part.count / 2;
+  while (end - first - frame >= keep && end - first >= frame + lag_room && !repeats(first + reach)) first += frame;
+  while (end - first - frame >= keep && end - first >= frame + lag_room && !repeats(end - frame - lag_room + reach))
+    end -= frame;
+  return {first, end - first};
+}
+
+// The period from the phase advance of the harmonics: J stretches of k
+// whole periods, spread over the steady part, are each laid onto N points
+// (so that harmonic h falls on bin k * h) and transformed. If the period
+// is off by a factor 1 + d, the phase of harmonic h moves by 2 pi h o d
+// from a stretch starting o periods after the first; a weighted straight
+// line through the phases of every clear harmonic gives d. Only the bins
+// of the harmonics enter, so noise elsewhere in the spectrum costs
+// nothing. Empty when the part holds too few stretches or no harmonic
+// stands clear of the noise.
+std::optional<double> phase_advance(const signal& x, stretch part, double period) {
+  constexpr int32_t most_stretches = 16;
+  constexpr double clear_ratio = 20.0;  // harmonic power over noise power in a bin
+  // Periods longer than the analysis takes still get one to a stretch.
+  constexpr int32_t most_points = 4 * max_points;
+  const double room = static_cast<double>(part.count - 2 * reach - 2);
+  const auto whole = static_cast<int64_t>(std::floor(room / period));  // whole periods available
+  auto k = static_cast<int32_t>(
+      std::min<int64_t>(std::max<int64_t>(1, static_cast<int64_t>(max_points / period)), whole / 4));
+  if (k < 1 || k * period > most_points) return std::nullopt;
+  const auto stretches = static_cast<int32_t>(std::min<int64_t>(most_stretches, whole / k));
+  const int32_t n = smooth_length_from(static_cast<int32_t>(std::ceil(k * period)), most_points);
+  const int32_t harmonics = (n - 1) / 2 / k;
+  if (stretches < 3 || n == 0 || harmonics < 1) return std::nullopt;
+
+  std::vector<cplx> data(at(n));
+  std::vector<cplx> other(at(n));
+  std::vector<double> values(at(n));
+  std::vector<double> offsets(at(stretches));
+  std::vector<cplx> bins(at(stretches) * at(harmonics + 1));  // [stretch][harmonic]
+  double between = 0.0;                                       // power in the bins between harmonics
+  int64_t between_count = 0;
+  for (int32_t j = 0; j < stretches; ++j) {
+    const int64_t offset = (whole - k) * j / (stretches - 1);
+    offsets[at(j)] = static_cast<double>(offset);
+    const double start = static_cast<double>(part.first + reach) + static_cast<double>(offset) * period;
+    resample(x, start, k * period / n, values);
+    for (int32_t i = 0; i < n; ++i) {
+      data[at(i)] = {values[at(i)], 0.0};
+      other[at(i)] = {0.0, 0.0};
+    }
+    const cplx* transform = fft(data.data(), other.data(), n);
+    for (int32_t h = 1; h <= harmonics; ++h) bins[at(j) * at(harmonics + 1) + at(h)] = transform[h * k];
+    for (int32_t b = 1; b <= harmonics * k; ++b) {
+      if (b % k == 0) continue;
+      between += transform[b].re * transform[b].re + transform[b].im * transform[b].im;
+      ++between_count;
+    }
+  }
+  auto bin = [&](int32_t j, int32_t h) -> const cplx& { return bins[at(j) * at(harmonics + 1) + at(h)]; };
+
+  // The noise power in a bin: from the bins between harmonics, or (one
+  // period to a stretch) from how much each harmonic's magnitude varies
+  // from stretch to stretch.
+  double noise = 0.0;
+  if (between_count > 0) {
+    noise = between / static_cast<double>(between_count);
+  } else {
+    std::vector<double> spreads;
+    for (int32_t h = 1; h <= harmonics; ++h) {
+      double sum = 0.0;
+      double squares = 0.0;
+      for (int32_t j = 0; j < stretches; ++j) {
+        const double m = magnitude_of(bin(j, h));
+        sum += m;
+        squares += m * m;
+      }
+      const double mean = sum / stretches;
+      spreads.push_back(std::max(0.0, squares / stretches - mean * mean));
+    }
+    std::nth_element(spreads.begin(), spreads.begin() + static_cast<std::ptrdiff_t>(spreads.size() / 2), spreads.end());
+    noise = 2.0 * spreads[spreads.size() / 2];
+  }
+
+  double mean_offset = 0.0;
+  for (const double o : offsets) mean_offset += o;
+  mean_offset /= stretches;
+  double spread = 0.0;
+  for (const double o : offsets) spread += (o - mean_offset) * (o - mean_offset);
+
+  double numerator = 0.0;
+  double denominator = 0.0;
+  std::vector<double> phases(at(stretches));
+  for (int32_t h = 1; h <= harmonics; ++h) {
+    double power = 0.0;
+    for (int32_t j = 0; j < stretches; ++j) {
+      const cplx& v = bin(j, h);
+      power += v.re * v.re + v.im * v.im;
+    }
+    power /= stretches;
+    if (!(power > clear_ratio * noise) || power == 0.0) continue;
+    // The phases, unwrapped from stretch to stretch.
+    double mean_phase = 0.0;
+    for (int32_t j = 0; j < stretches; ++j) {
+      const double phase = std::atan2(bin(j, h).im, bin(j, h).re);
+      if (j > 0)
+        phases[at(j)] = phases[at(j - 1)] + std::remainder(phase - phases[at(j - 1)], 2.0 * pi);
+      else
+        phases[0] = phase;
+      mean_phase += phases[at(j)];
+    }
+    mean_phase /= stretches;
+    double slope = 0.0;
+    for (int32_t j = 0; j < stretches; ++j) slope += (offsets[at(j)] - mean_offset) * (phases[at(j)] - mean_phase);
+    const double rate = 2.0 * pi * h;  // phase per period per unit of d
+    numerator += power * rate * slope;
+    denominator += power * rate * rate * spread;
+  }
+  if (!(denominator > 0.0)) return std::nullopt;
+  const double d = numerator / denominator;
+  return period / (1.0 + d);
+}
+
+period_search none(no_period reason) { return {std::nullopt, reason}; }
+
+}  // namespace
+
+period_search find_period(std::span<const double> samples, double sample_rate, int64_t first, int64_t last,
+                          const period_limits& limits) {
+  const auto total = static_cast<int64_t>(samples.size());
+  first = std::max<int64_t>(first, 0);
+  last = std::min(last, total - 1);
+  if (last < first) return none(no_period::too_short);
+  const int64_t n = last - first + 1;
+
+  // 1. The region less its mean; the loud part.
+  const std::span<const double> region = samples.subspan(at(first), at(n));
+  if (std::all_of(region.begin(), region.end(), [&](double v) { return v == region.front(); }))
+    return none(no_period::silence);
+  double mean = 0.0;
+  for (const double v : region) mean += v;
+  mean /= static_cast<double>(n);
+  signal x(region.begin(), region.end());
+  for (double& v : x) v -= mean;
+
+  const auto shortest = static_cast<int32_t>(std::max(2.0, std::floor(sample_rate / limits.highest_frequency)));
+  auto longest = static_cast<int32_t>(std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency)));
+  const stretch loud = loud_part(x, longest);
+
+  // 2. Probes over the loud part: each compares `width` samples with the
+  // stretch up to `longest` samples later.
+  const bool cut = 2 * static_cast<int64_t>(longest) + 2 * reach + 3 > loud.count;
+  if (cut) longest = static_cast<int32_t>((loud.count - 2 * reach - 3) / 2);
+  if (longest < shortest + 2) return none(no_period::too_short);
+  prober probes(x, shortest, longest, longest);
+  const int64_t probe_length = probes.length();
+  const auto count = std::clamp<int64_t>(loud.count / probe_length, 1, 12);
+  std::vector<probe> found;
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t room = loud.count - probe_length;
+    const int64_t start = loud.first + (count == 1 ? room / 2 : room * i / (count - 1));
+    found.push_back(probes.measure(start));
+  }
+
+  // The longest run of clear probes whose periods agree within 1%, up to a
+  // small whole ratio (a probe may take a multiple of the period; the
+  // weighing below settles which one it is).
+  auto agrees = [](double p, double reference) {
+    for (const double m : {1.0, 2.0, 3.0, 4.0}) {
+      if (std::fabs(p / (reference * m) - 1.0) <= 0.01) return m;
+      if (std::fabs(p * m / reference - 1.0) <= 0.01) return 1.0 / m;
+    }
+    return 0.0;
+  };
+  std::size_t run_first = 0;
+  std::size_t run_count = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!found[i].clear) continue;
+    std::size_t j = i + 1;
+    while (j < found.size() && found[j].clear && agrees(found[j].period, found[i].period) != 0.0) ++j;
+    if (j - i > run_count) {
+      run_first = i;
+      run_count = j - i;
+    }
+  }
+  if (run_count == 0) {
+    // Too short to hold two of the longest periods looked for: no verdict.
+    if (cut) return none(no_period::too_short);
+    const double lines = probes.line_share(found[found.size() / 2].start);
+    return none(lines > 0.5 ? no_period::unsteady : no_period::noise);
+  }
+  if (found.size() >= 4 && run_count * 4 < found.size()) return none(no_period::unsteady);
+  std::vector<double> periods;
+  for (std::size_t i = run_first; i < run_first + run_count; ++i)
+    periods.push_back(found[i].period / agrees(found[i].period, found[run_first].period));
+  std::sort(periods.begin(), periods.end());
+  const double coarse = periods[periods.size() / 2];
+  const double spread = periods[periods.size() * 3 / 4] - periods[periods.size() / 4];
+
+  // 3. The steady part.
+  // Where the run ends inside the loud part, the probe at its end may
+  // reach into what follows: the pitch is trusted up to its middle.
+  const probe& head = found[run_first];
+  const probe& tail = found[run_first + run_count - 1];
+  const int64_t from = run_first == 0 ? loud.first : head.start + head.length / 2;
+  const int64_t to = run_first + run_count == found.size() ? loud.first + loud.count : tail.start + tail.length / 2;
+  const stretch pitched{from, to - from};
+  // A level that holds only here and there (notes beating, a tremolo)
+  // leaves the whole run as the steady part: the test of the period at a
+  // long lag below then sees whether the period holds over it.
+  stretch steady = level_steady_part(x, pitched, coarse, sample_rate);
+  if (steady.count < pitched.count / 4) steady = pitched;
+  if (steady.count < 2 * ceil_to_int(coarse) + 2 * reach + 8) steady = pitched;
+  if (steady.count < 2 * ceil_to_int(coarse) + 2 * reach + 8) steady = {0, n};
+  if (steady.count < 2 * ceil_to_int(coarse) + 2 * reach + 8) return none(no_period::too_short);
+
+  // 4. Which multiple or fraction of the coarse period is the period,
+  // over at most longest_refinement samples in the middle of the steady
+  // part; then the refinement over them.
+  stretch measured = steady;
+  if (measured.count > longest_refinement) {
+    measured.first += (measured.count - longest_refinement) / 2;
+    measured.count = longest_refinement;
+  }
+  // The weighing looks at most this far into the measured part.
+  const int64_t needed = 4096 + 3 * static_cast<int64_t>(longest) + 512;
+  const signal filtered = low_passed(x, {measured.first, std::min(measured.count, needed)});
+  double period = coarse;
+  double uncertainty = std::max(0.25, std::min(4.0 * spread, 0.002 * coarse));
+  for (int round = 0; round < 4; ++round) {
+    const std::optional<double> chosen =
+        weigh_multiples(filtered, period, uncertainty, shortest, static_cast<double>(longest));
+    if (!chosen) break;
+    const bool same = std::fabs(*chosen / period - 1.0) < 0.1;
+    uncertainty = 0.05;  // the weighing measured it
+    period = *chosen;
+    if (same) break;
+  }
+
+  // 5. Refinement.
+  refined r = refine(x, measured, period, uncertainty);
+
+  // 6. Periodicity over one period, and whether the tone still resembles
+  // itself at the long lag.
+  std::vector<double> scratch;
+  const int64_t width = std::min<int64_t>(measured.count - 2 * reach - ceil_to_int(r.period) - 4, 16384);
+  const double periodicity = correlation_at(x, measured.first + reach, width, r.period, scratch);
+  if (periodicity < clear_periodicity) return none(no_period::noise);
+  // Noise lowers both correlations alike; a period that does not hold
+  // (notes with no common period, a gliding or wavering pitch) lowers the
+  // long one far more. A little jitter from period to period, as in a
+  // voice, passes.
+  if (r.long_value < 0.7 * periodicity) return none(no_period::unsteady);
+
+  // The ends of the steady part that do not hold the period are left out;
+  // when they were measured, the period is measured again without them.
+  const stretch kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
+  if (kept.count != steady.count) {
+    steady = kept;
+    measured = steady;
+    if (measured.count > longest_refinement) {
+      measured.first += (measured.count - longest_refinement) / 2;
+      measured.count = longest_refinement;
+    }
+    r = refine(x, measured, r.period, 0.05);
+  }
+
+  // 7. The phase advance of the harmonics over the whole steady part, for
+  // the last digits; it stands only where it agrees with the correlation.
+  if (const std::optional<double> polished = phase_advance(x, steady, r.period)) {
+    if (std::fabs(*polished / r.period - 1.0) < 1e-4) r.period = *polished;
+  }
+
+  found_period result;
+  result.period = r.period;
+  result.steady_first = first + steady.first;
+  result.steady_count = steady.count;
+  result.periodicity = periodicity;
+  return {result, no_period::silence};
+}
+
+period_search find_period(std::span<const double> samples, double sample_rate, const period_limits& limits) {
+  return find_period(samples, sample_rate, 0, static_cast<int64_t>(samples.size()) - 1, limits);
+}
+
+double period_from_frequency(double frequency, double sample_rate) { return sample_rate / frequency; }
+
+note nearest_note(double frequency) {
+  static constexpr std::string_view names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const double semitones = 12.0 * std::log2(frequency / 440.0);  // from A4
+  const double nearest = std::round(semitones);
+  const auto from_c0 = static_cast<int64_t>(nearest) + 9 + 4 * 12;  // A4 is 57 semitones above C0
+  const int64_t octave = from_c0 >= 0 ? from_c0 / 12 : -((-from_c0 + 11) / 12);
+  const int64_t index = from_c0 - octave * 12;
+  return {names[at(index)], static_cast<int>(octave), 100.0 * (semitones - nearest)};
+}

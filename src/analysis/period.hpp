@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+// The fundamental periods the search considers, as frequencies.
+struct period_limits {
+  double lowest_frequency = 25.0;     // Hz: the longest period looked for
+  double highest_frequency = 4200.0;  // Hz: the shortest period looked for
+};
+
+// Why a region has no period to analyse.
+enum class no_period {
+  silence,    // every sample of the region is the same
+  too_short,  // too few samples to compare one period with the next
+  noise,      // no clear period and no steady tone in it
+  unsteady,   // tones, but no period that holds over the region: a chord
+              // with no common period, a pitch that glides or wavers
+};
+
+// A period found in a region.
+struct found_period {
+  double period = 0.0;       // in samples, fractional
+  int64_t steady_first = 0;  // the steady part of the tone that the period
+  int64_t steady_count = 0;  // was measured over, and that the analysis takes its periods from
+  // The correlation of the steady part with itself one period later, with
+  // both stretches scaled to the same energy: 1 for a perfectly periodic
+  // tone, about SNR / (SNR + 1) for a tone in white noise (SNR the power
+  // ratio of tone to noise).
+  double periodicity = 0.0;
+};
+
+// The period of a region, or why there is none.
+struct period_search {
+  std::optional<found_period> found;
+  no_period reason = no_period::silence;  // only when `found` is empty
+};
+
+// Finds the fundamental period of the tone in samples first..last (both
+// included; the region is clipped to the recording) at `sample_rate`
+// samples per second. The steady part is the longest stretch in which the
+// period and the level hold (an attack and a release are left out); the
+// period is measured over it to a few parts in a million or better.
+period_search find_period(std::span<const double> samples, double sample_rate, int64_t first, int64_t last,
+                          const period_limits& limits = {});
+
+// The same over the whole recording.
+period_search find_period(std::span<const double> samples, double sample_rate, const period_limits& limits = {});
+
+// The period in samples of a tone of `frequency` Hz.
+double period_from_frequency(double frequency, double sample_rate);
+
+// The nearest equal-tempered note (A4 = 440 Hz, C4 the C below it) and how
+// far the frequency lies from it: "A4 +3.2 cents" is {"A", 4, 3.2}.
+struct note {
+  std::string_view name;  // C, C#, D, D#, E, F, F#, G, G#, A, A#, B
+  int octave = 0;
+  double cents = 0.0;  // -50 .. +50
+};
+
+// For a frequency above 0 Hz.
+note nearest_note(double frequency);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "analysis/period.hpp"
+#include "analysis/spectrum.hpp"
+#include "analysis/stretch_analysis.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// Whole periods of a tone laid onto N points, so that harmonic h of the
+// tone falls exactly on bin periods * h of their transform.
+struct period_points {
+  analysis_points points;  // N = points.count values
+  int32_t periods = 0;     // k: the whole periods the N points span
+  int32_t groups = 0;      // groups of k periods averaged point by point
+  double first = 0.0;      // sample where the first group starts
+  double end = 0.0;        // sample where the last group ends
+  double period = 0.0;     // in samples
+};
+
+// Lays whole periods of `period` samples, taken from samples first ..
+// first + count - 1, onto N points: k is the most periods that fit in
+// max_points, N the smooth length from k * period up (never fewer points
+// than samples, so nothing is lost), and the points are the band-limited
+// interpolation of the samples at spacing k * period / N. Up to 16 groups
+// of k periods, spread evenly over the stretch and each a whole number of
+// periods from the first, are averaged point by point: whatever repeats
+// with the period stays, noise falls by the square root of the number of
+// groups. The interpolation reaches interpolation_reach samples beyond
+// each group, all inside the stretch. Empty when the stretch holds no
+// whole period with that room, or the period is longer than max_points
+// samples.
+std::optional<period_points> resample_periods(std::span<const double> samples, double period, int64_t first,
+                                              int64_t count);
+
+// The same over the steady part that find_period reported.
+std::optional<period_points> resample_periods(std::span<const double> samples, const found_period& found);
+
+// The harmonics of the tone from the transform of k whole periods: entry h
+// is bin k * h, for the harmonics below half the number of points (points
+// is one more than the last of them), entry 0 is bin 0. The peak is the
+// strongest harmonic: neither bin 0 (a constant offset is no part of the
+// tone) nor the bins between harmonics (noise and leakage) take part, so
+// the strongest harmonic reads 127 whatever the offset.
+spectrum harmonic_spectrum(const spectrum& bins, int32_t periods);

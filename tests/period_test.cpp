@@ -1,0 +1,388 @@
+// Finding the period of a tone, laying whole periods onto points, the
+// harmonic spectrum, the interpolation between samples and note names.
+// Every tone is made here with an exactly known period.
+#include "analysis/level_scale.hpp"
+#include "analysis/period.hpp"
+#include "analysis/period_analysis.hpp"
+#include "analysis/resample.hpp"
+#include "analysis/stretch_analysis.hpp"
+#include "analysis/transform_length.hpp"
+#include "support/tone.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double no_noise = std::numeric_limits<double>::infinity();
+
+tone_recipe recipe_for(tone_shape shape, double rate, double frequency, double snr_db, uint64_t seed) {
+  tone_random random(seed);
+  tone_recipe recipe;
+  recipe.sample_rate = rate;
+  recipe.frequency = frequency;
+  recipe.amplitudes = shape_amplitudes(shape, frequency, rate, random);
+  for (std::size_t h = 0; h < recipe.amplitudes.size(); ++h) recipe.phases.push_back(2.0 * pi * random.uniform());
+  recipe.seconds = 0.6;
+  recipe.attack = 0.05;
+  recipe.release = 0.1;
+  recipe.snr_db = snr_db;
+  recipe.seed = seed;
+  return recipe;
+}
+
+tone_recipe recipe_with(double rate, double frequency, std::vector<double> amplitudes) {
+  tone_recipe recipe;
+  recipe.sample_rate = rate;
+  recipe.frequency = frequency;
+  recipe.amplitudes = std::move(amplitudes);
+  for (std::size_t h = 0; h < recipe.amplitudes.size(); ++h)
+    recipe.phases.push_back(0.3 + 1.1 * static_cast<double>(h));
+  recipe.seconds = 0.6;
+  recipe.attack = 0.05;
+  recipe.release = 0.1;
+  return recipe;
+}
+
+std::string describe(const tone_recipe& r) {
+  char text[512];
+  int used = std::snprintf(text, sizeof text, "%.3f Hz at %.0f, harmonics", r.frequency, r.sample_rate);
+  for (std::size_t h = 0; h < r.amplitudes.size() && h < 40 && used < 400; ++h)
+    if (r.amplitudes[h] != 0.0)
+      used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " %zu", h + 1);
+  if (std::isfinite(r.snr_db))
+    std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), ", %.0f dB of noise", r.snr_db);
+  return text;
+}
+
+// The whole analysis of a tone: find the period, lay periods onto points,
+// transform them, take the harmonics. Checks the period against the exact
+// one and every harmonic at `floor` or above against the level of its exact
+// amplitude; without noise, the magnitudes themselves against the exact
+// amplitudes, which holds only when harmonic h lands on bin k * h.
+void expect_analysed(const tone_recipe& recipe, double relative_error, int floor) {
+  SCOPED_TRACE(describe(recipe));
+  const std::vector<double> samples = make_tone(recipe);
+  const period_search search = find_period(samples, recipe.sample_rate);
+  ASSERT_TRUE(search.found) << "reason " << static_cast<int>(search.reason);
+  const found_period& found = *search.found;
+  const double exact = recipe.sample_rate / recipe.frequency;
+  EXPECT_NEAR(found.period / exact, 1.0, relative_error) << found.period << " for " << exact;
+  // The steady part leaves out the attack and the release.
+  EXPECT_GE(found.steady_first, std::llround(recipe.attack * recipe.sample_rate));
+  EXPECT_LE(found.steady_first + found.steady_count,
+            std::llround((recipe.seconds - recipe.release) * recipe.sample_rate));
+
+  const auto points = resample_periods(samples, found);
+  ASSERT_TRUE(points);
+  EXPECT_GE(points->points.count, points->periods * found.period);
+  const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), points->periods);
+  const double strongest = *std::max_element(recipe.amplitudes.begin(), recipe.amplitudes.end());
+  const double scale = points->points.count / 2.0;  // a unit sine reads n / 2 in its bin
+  for (std::size_t h = 1; h <= recipe.amplitudes.size(); ++h) {
+    const double amplitude = recipe.amplitudes[h - 1];
+    const int expected = level_for_ratio(amplitude / strongest);
+    if (expected >= floor) {
+      EXPECT_NEAR(harmonic_level(harmonics, static_cast<int64_t>(h)), expected, 1) << "harmonic " << h;
+    }
+    if (!std::isfinite(recipe.snr_db)) {
+      EXPECT_NEAR(harmonics.harmonic(static_cast<int64_t>(h)) / scale, amplitude, 1e-4 * strongest) << "harmonic " << h;
+    }
+  }
+}
+
+TEST(FindPeriod, EveryShapeWithWholeAndFractionalPeriods) {
+  const struct {
+    tone_shape shape;
+    double rate;
+    double frequency;
+  } cases[] = {
+      {tone_shape::sawtooth, 44100.0, 441.0},  // 100 samples
+      {tone_shape::sawtooth, 48000.0, 233.3},
+      {tone_shape::odd, 22050.0, 1499.0},  // under 15 samples
+      {tone_shape::odd, 48000.0, 480.0},   // 100 samples
+      {tone_shape::sparse, 96000.0, 55.5},
+      {tone_shape::sparse, 44100.0, 1003.7},
+      {tone_shape::weak_fundamental, 44100.0, 110.7},
+      {tone_shape::weak_fundamental, 22050.0, 30.2},
+      {tone_shape::formant, 48000.0, 146.2},
+      {tone_shape::formant, 96000.0, 1200.0},  // 80 samples
+  };
+  for (const auto& c : cases) expect_analysed(recipe_for(c.shape, c.rate, c.frequency, no_noise, 11), 1e-8, 40);
+}
+
+TEST(FindPeriod, NoisyTones) {
+  // At 40 dB of noise the levels hold from 60 up, at 25 dB from 90 up.
+  expect_analysed(recipe_for(tone_shape::sawtooth, 44100.0, 87.3, 40.0, 3), 1e-6, 60);
+  expect_analysed(recipe_for(tone_shape::formant, 48000.0, 201.1, 25.0, 4), 1e-6, 90);
+  expect_analysed(recipe_for(tone_shape::weak_fundamental, 22050.0, 312.9, 25.0, 5), 1e-6, 90);
+}
+
+TEST(FindPeriod, NoOctaveFifthOrNearPeriod) {
+  // Tones whose strongest repetition is not the period: what repeats at a
+  // fraction of it is nearly all of the tone, or a lag of a few cycles of
+  // the strongest harmonics comes close.
+  const struct {
+    const char* what;
+    std::vector<double> amplitudes;
+  } cases[] = {
+      {"missing fundamental", {0.0, 1.0, 0.8}},
+      {"fourths but one (period four times the common one)", {0, 0, 0, 0, 0, 0, 0, 0.86, 0, 0, 0, 0.76, 0, 0, 0.12}},
+      {"weak odd harmonics", {0.02, 1.0, 0.0, 0.5, 0.02, 0.3}},
+      {"two high neighbours", {0, 0, 0, 0, 0, 0, 0, 0, 0.54, 0.14}},
+      {"thirds and a fifth", {0, 0, 1.0, 0, 0.05, 0.7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_analysed(recipe_with(48000.0, 317.3, c.amplitudes), 1e-8, 40);
+  }
+}
+
+const char* reason_name(no_period reason) {
+  switch (reason) {
+    case no_period::silence:
+      return "silence";
+    case no_period::too_short:
+      return "too short";
+    case no_period::noise:
+      return "noise";
+    case no_period::unsteady:
+      return "unsteady";
+  }
+  return "?";
+}
+
+std::vector<double> sum_of(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> out(a);
+  for (std::size_t i = 0; i < out.size() && i < b.size(); ++i) out[i] += b[i];
+  return out;
+}
+
+// A sawtooth of 20 harmonics whose frequency glides linearly.
+std::vector<double> glide(double rate, double from, double to, double seconds) {
+  std::vector<double> out(static_cast<std::size_t>(rate * seconds));
+  double phase = 0.0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    phase += (from + (to - from) * static_cast<double>(i) / static_cast<double>(out.size())) / rate;
+    for (int h = 1; h <= 20; ++h) out[i] += std::sin(2.0 * pi * h * phase) / h;
+  }
+  return out;
+}
+
+TEST(FindPeriod, SaysWhyThereIsNone) {
+  const double rate = 44100.0;
+  std::vector<double> noise(44100);
+  tone_random random(1);
+  for (double& v : noise) v = random.gaussian();
+  const std::vector<double> a3 = make_tone(recipe_for(tone_shape::sawtooth, rate, 220.0, no_noise, 1));
+  const std::vector<double> tritone =
+      make_tone(recipe_for(tone_shape::sawtooth, rate, 220.0 * std::sqrt(2.0), no_noise, 2));
+  const std::vector<double> semitone =
+      make_tone(recipe_for(tone_shape::odd, rate, 220.0 * std::pow(2.0, 1.0 / 12.0), no_noise, 3));
+  const struct {
+    const char* what;
+    std::vector<double> samples;
+    no_period reason;
+  } cases[] = {
+      {"all zeros", std::vector<double>(44100, 0.0), no_period::silence},
+      {"a constant", std::vector<double>(1000, 128.0), no_period::silence},
+      {"nothing", {}, no_period::too_short},
+      {"a tenth of a period", std::vector<double>(a3.begin() + 10000, a3.begin() + 10020), no_period::too_short},
+      {"white noise", noise, no_period::noise},
+      {"a tritone: no common period", sum_of(a3, tritone), no_period::unsteady},
+      {"a semitone: no common period", sum_of(a3, semitone), no_period::unsteady},
+      {"a glide over a fifth", glide(rate, 200.0, 300.0, 1.0), no_period::unsteady},
+  };
+  for (const auto& c : cases) {
+    const period_search search = find_period(c.samples, rate);
+    EXPECT_FALSE(search.found) << c.what;
+    EXPECT_STREQ(reason_name(search.reason), reason_name(c.reason)) << c.what;
+  }
+}
+
+TEST(FindPeriod, LooksOnlyInsideTheRegion) {
+  // Two notes, one after the other; each region finds its own, and the
+  // steady part stays inside it.
+  const double rate = 44100.0;
+  const std::vector<double> low = make_tone(recipe_for(tone_shape::sawtooth, rate, 196.0, no_noise, 1));
+  const std::vector<double> high = make_tone(recipe_for(tone_shape::odd, rate, 293.7, no_noise, 2));
+  std::vector<double> both(low);
+  both.insert(both.end(), high.begin(), high.end());
+  const auto length = static_cast<int64_t>(low.size());
+
+  const period_search first = find_period(both, rate, 0, length - 1);
+  const period_search second = find_period(both, rate, length, 2 * length - 1);
+  ASSERT_TRUE(first.found && second.found);
+  EXPECT_NEAR(first.found->period, rate / 196.0, 1e-6);
+  EXPECT_NEAR(second.found->period, rate / 293.7, 1e-6);
+  EXPECT_GE(second.found->steady_first, length);
+  EXPECT_LE(first.found->steady_first + first.found->steady_count, length);
+
+  // With no bounds the longer steady note wins, and its steady part does
+  // not reach into the other.
+  const std::vector<double> longer = make_tone(recipe_with(rate, 293.7, {1.0, 0.0, 0.4}));
+  std::vector<double> unequal(low.begin(), low.begin() + length / 2);
+  unequal.insert(unequal.end(), longer.begin(), longer.end());
+  const period_search whole = find_period(unequal, rate);
+  ASSERT_TRUE(whole.found);
+  EXPECT_NEAR(whole.found->period, rate / 293.7, 1e-6);
+  EXPECT_GE(whole.found->steady_first, length / 2);
+}
+
+TEST(FindPeriod, PeriodLongerThanTheAnalysisTakes) {
+  // 41.3 Hz at 192000 samples per second: 4649 samples, more than
+  // max_points. The period is still found and measured; laying it onto
+  // points is not possible.
+  tone_recipe recipe = recipe_with(192000.0, 41.3, {0.3, 0.6, 1.0, 0.5, 0.2, 0.1});
+  recipe.seconds = 1.5;
+  recipe.snr_db = 25.0;
+  const std::vector<double> samples = make_tone(recipe);
+  const period_search search = find_period(samples, recipe.sample_rate);
+  ASSERT_TRUE(search.found) << reason_name(search.reason);
+  EXPECT_NEAR(search.found->period, 192000.0 / 41.3, 1e-5 * 192000.0 / 41.3);
+  EXPECT_FALSE(resample_periods(samples, *search.found));
+}
+
+TEST(FindPeriod, PeriodicityFollowsTheNoise) {
+  // SNR / (SNR + 1): 0.990 at 20 dB, 0.909 at 10 dB.
+  for (const double snr : {20.0, 10.0}) {
+    const std::vector<double> samples = make_tone(recipe_for(tone_shape::sawtooth, 44100.0, 150.3, snr, 7));
+    const period_search search = find_period(samples, 44100.0);
+    ASSERT_TRUE(search.found) << snr;
+    const double ratio = std::pow(10.0, snr / 10.0);
+    EXPECT_NEAR(search.found->periodicity, ratio / (ratio + 1.0), 0.003) << snr;
+  }
+}
+
+TEST(Interpolation, ReproducesABandLimitedSignal) {
+  // Partials up to 0.45 of the sample rate, read between the samples.
+  const int32_t count = 2000;
+  const double partials[][3] = {{0.013, 1.0, 0.2}, {0.21, 0.5, 1.0}, {0.37, 0.3, 2.5}, {0.449, 0.2, 0.7}};
+  auto value = [&](double t) {
+    double v = 0.0;
+    for (const auto& p : partials) v += p[1] * std::sin(2.0 * pi * p[0] * t + p[2]);
+    return v;
+  };
+  std::vector<double> samples(count);
+  for (int32_t i = 0; i < count; ++i) samples[static_cast<std::size_t>(i)] = value(i);
+  tone_random random(3);
+  for (int n = 0; n < 500; ++n) {
+    const double t = 100.0 + random.uniform() * (count - 200);
+    EXPECT_NEAR(interpolate(samples, t), value(t), 3e-5) << t;
+  }
+  // At whole samples, the samples themselves; a constant stays constant.
+  EXPECT_EQ(interpolate(samples, 1234.0), samples[1234]);
+  const std::vector<double> flat(200, -3.5);
+  EXPECT_NEAR(interpolate(flat, 97.3), -3.5, 1e-14);
+
+  // resample() is interpolate() on a grid.
+  std::vector<double> grid(50);
+  resample(samples, 300.25, 0.987, grid);
+  for (std::size_t j = 0; j < grid.size(); ++j)
+    EXPECT_EQ(grid[j], interpolate(samples, 300.25 + static_cast<double>(j) * 0.987));
+}
+
+TEST(ResamplePeriods, WholeSamplePeriodTakesTheSamplesAsTheyAre) {
+  std::vector<double> samples(3000);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = std::sin(2.0 * pi * static_cast<double>(i % 100) / 100.0) + 0.25;
+  const auto points = resample_periods(samples, 100.0, 0, 3000);
+  ASSERT_TRUE(points);
+  EXPECT_EQ(points->periods, 29);  // 29 periods and the interpolation's room fit in 3000 samples
+  EXPECT_EQ(points->points.count, 2900);
+  EXPECT_EQ(points->groups, 1);
+  EXPECT_EQ(points->first, interpolation_reach);
+  for (int32_t i = 0; i < 2900; ++i)
+    EXPECT_NEAR(points->points.sum[static_cast<std::size_t>(i)],
+                samples[static_cast<std::size_t>(i + interpolation_reach)], 1e-15);
+}
+
+TEST(ResamplePeriods, ChoosesPeriodsPointsAndGroups) {
+  const std::vector<double> samples = make_tone(recipe_with(44100.0, 44100.0 / 123.4, {1.0, 0.5}));
+  const struct {
+    int64_t first;
+    int64_t count;
+    int32_t periods;
+    int32_t points;  // the smooth length from periods * 123.4 up
+    int32_t groups;
+  } cases[] = {
+      {0, 26000, 33, 4080, 6},    // 4072.2 -> 4080 = 2^4 * 3 * 5 * 17
+      {5000, 4200, 33, 4080, 1},  // room for 33 periods only once
+      {5000, 1000, 7, 864, 1},    // 863.8 -> 864 = 2^5 * 3^3
+      {5000, 150, 0, 0, 0},       // no whole period with room around it
+      {30000, 10000, 0, 0, 0},    // beyond the samples
+  };
+  for (const auto& c : cases) {
+    const auto points = resample_periods(samples, 123.4, c.first, c.count);
+    ASSERT_EQ(points.has_value(), c.periods > 0) << c.first << " " << c.count;
+    if (!points) continue;
+    EXPECT_EQ(points->periods, c.periods) << c.count;
+    EXPECT_EQ(points->points.count, c.points) << c.count;
+    EXPECT_EQ(points->groups, c.groups) << c.count;
+    EXPECT_LE(points->end, static_cast<double>(c.first + c.count - interpolation_reach));
+  }
+  EXPECT_FALSE(resample_periods(samples, 4096.5, 0, 26000));  // more than max_points samples per period
+}
+
+TEST(SmoothLength, SmallestLengthOfSmallFactors) {
+  const struct {
+    int32_t at_least;
+    int32_t most;
+    int32_t length;
+  } cases[] = {{-5, max_points, 1},      {1, max_points, 1},       {37, max_points, 37},
+               {41, max_points, 42},     {1021, max_points, 1023}, {4093, max_points, 4095},
+               {4096, max_points, 4096}, {4097, max_points, 0},    {4097, 16384, 4104}};
+  for (const auto& c : cases) EXPECT_EQ(smooth_length_from(c.at_least, c.most), c.length) << c.at_least;
+}
+
+TEST(HarmonicSpectrum, BinKhIsHarmonicHAndOnlyHarmonicsMakeThePeak) {
+  spectrum bins;
+  bins.points = 20;
+  for (int32_t b = 0; b < 20; ++b) bins.magnitude[static_cast<std::size_t>(b)] = 100.0 + b;
+  bins.magnitude[0] = 5000.0;  // a constant offset
+  bins.magnitude[7] = 4000.0;  // between harmonics
+  bins.magnitude[9] = 300.0;   // harmonic 3
+  bins.peak = 5000.0;
+  const spectrum s = harmonic_spectrum(bins, 3);
+  EXPECT_EQ(s.points, 4);  // harmonics 1..3: bins 3, 6, 9 lie below 10
+  EXPECT_EQ(s.magnitude[0], 5000.0);
+  EXPECT_EQ(s.magnitude[1], 103.0);
+  EXPECT_EQ(s.magnitude[2], 106.0);
+  EXPECT_EQ(s.magnitude[3], 300.0);
+  EXPECT_EQ(s.peak, 300.0);
+  EXPECT_EQ(harmonic_level(s, 3), 127);
+  EXPECT_EQ(s.harmonic(4), 0.0);  // bin 12 mirrors bin 8
+
+  bins.points = 19;  // bin 9 still lies below 9.5
+  EXPECT_EQ(harmonic_spectrum(bins, 3).points, 4);
+  bins.points = 18;  // bin 9 is the half-way bin
+  EXPECT_EQ(harmonic_spectrum(bins, 3).points, 3);
+}
+
+TEST(Notes, NearestNoteAndCents) {
+  const struct {
+    double frequency;
+    const char* name;
+    int octave;
+    double cents;
+  } cases[] = {
+      {440.0, "A", 4, 0.0},     {261.63, "C", 4, 0.03}, {445.0, "A", 4, 19.56},  {30.0, "B", 0, -49.36},
+      {1500.0, "F#", 6, 23.26}, {16.3516, "C", 0, 0.0}, {15.0, "B", -1, -49.36}, {4186.01, "C", 8, 0.0},
+  };
+  for (const auto& c : cases) {
+    const note n = nearest_note(c.frequency);
+    EXPECT_EQ(n.name, c.name) << c.frequency;
+    EXPECT_EQ(n.octave, c.octave) << c.frequency;
+    EXPECT_NEAR(n.cents, c.cents, 0.01) << c.frequency;
+  }
+  EXPECT_DOUBLE_EQ(period_from_frequency(441.0, 44100.0), 100.0);
+}
+
+}  // namespace
