@@ -37,11 +37,12 @@ std::map<std::string, std::string> tone_fields(const std::string& out) {
   return fields;
 }
 
-// The levels a table must show for these amplitudes of harmonics 1, 2, ...
-std::vector<int> exact_levels(const std::vector<double>& amplitudes) {
+// The levels a table of `rows` rows must show for these amplitudes of
+// harmonics 1, 2, ...: the strongest of them all reads 127.
+std::vector<int> exact_levels(const std::vector<double>& amplitudes, std::size_t rows) {
   const double strongest = *std::max_element(amplitudes.begin(), amplitudes.end());
   std::vector<int> levels;
-  for (const double a : amplitudes) levels.push_back(level_for_ratio(a / strongest));
+  for (std::size_t h = 0; h < rows; ++h) levels.push_back(h < amplitudes.size() ? level_for_ratio(amplitudes[h] / strongest) : 0);
   return levels;
 }
 
@@ -170,9 +171,7 @@ TEST(CommandLine, AutoFindsThePeriodOfEachKindOfRecording) {
     EXPECT_NEAR(std::stod(fields.at("frequency")), c.recipe.frequency, c.recipe.frequency * 1e-5);
     EXPECT_NEAR(std::stod(fields.at("period")) * c.recipe.frequency, c.recipe.sample_rate, c.recipe.sample_rate * 1e-5);
 
-    std::vector<double> amplitudes = c.recipe.amplitudes;
-    amplitudes.resize(24, 0.0);
-    const std::vector<int> expected = exact_levels(amplitudes);
+    const std::vector<int> expected = exact_levels(c.recipe.amplitudes, 24);
     const std::vector<int> levels = table_levels(result.out);
     ASSERT_EQ(levels.size(), 24u);
     for (std::size_t h = 0; h < 24; ++h) {

@@ -632,7 +632,11 @@ std::optional<double> weigh_multiples(const signal& filtered, double period, dou
   for (const double m : {2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0}) consider(m);
   double least = candidates.front().unexplained;
   for (const candidate& c : candidates) least = std::min(least, c.unexplained);
-  const double allowed = least + 0.2 * least + 1e-5;
+  // The floor lets a period through whose repetitions differ only by what
+  // rounding to a few bits adds: 8-bit samples of a period of 36.75 repeat
+  // exactly only every 147 samples, 45 dB below the tone. A fraction of a
+  // real period leaves far more, as much as its missing harmonics weigh.
+  const double allowed = least + 0.2 * least + 1e-3;
   for (const candidate& c : candidates)
     if (c.unexplained <= allowed) return c.lag;
   return std::nullopt;  // not reached: the least is allowed
