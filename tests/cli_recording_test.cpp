@@ -255,6 +255,11 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
       {"a bad period", tone, {"--period=x"}, 21, "--period=x: needs a period in samples above 0, as in --period=100.5\n"},
       {"-q with --auto", tone, {"--auto", "-q2"}, 21, "-q2: points are not summed when the period is known\n"},
       {"an empty region", tone, {"--auto", "-b900", "-e800"}, 9, "stretch 900 to 800 is empty\n"},
+      {"a period longer than the points", tone, {"--period=5000"}, 9,
+       "a period of 5000 samples (8.82 Hz) is longer than the 4096 points of the analysis: take one period with -b "
+       "and -e and sum samples with -q instead\n"},
+      {"a period too short to lay out", tone, {"--period=0.5"}, 9,
+       "samples 0 to 44099 hold no whole period of 0.5 samples with room around it\n"},
       {"a channel the file lacks", tone, {"--auto", "--channel=2"}, 11,
        "channel 2 was chosen, but this .wav has 1 channel\n"},
       {"IMA ADPCM", ima, {"--any-wav"}, 11, "unsupported encoding: IMA ADPCM\n"},

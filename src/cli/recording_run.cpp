@@ -87,6 +87,22 @@ failure no_period_found(no_period reason, const stretch& region) {
                                 ": the pitch changes, or notes sound with no common period\n"};
 }
 
+// The periods cannot be laid onto the points: one is longer than all the
+// points, or the region holds no whole one with room for the interpolation.
+failure periods_do_not_fit(double period, double sample_rate, const stretch& region) {
+  char text[240];
+  if (period > max_points) {
+    std::snprintf(text, sizeof text,
+                  "a period of %.10g samples (%.6g Hz) is longer than the %d points of the analysis: "
+                  "take one period with -b and -e and sum samples with -q instead\n",
+                  period, sample_rate / period, max_points);
+  } else {
+    std::snprintf(text, sizeof text, "%s hold no whole period of %.10g samples with room around it\n",
+                  region_text(region).c_str(), period);
+  }
+  return {fault::bad_stretch, text};
+}
+
 // One line that a person reads and a script splits at blanks and "=".
 std::string tone_line(const period_points& taken, double sample_rate) {
   const double frequency = sample_rate / taken.period;
@@ -120,24 +136,19 @@ int analyse_tone(const wav_recording& recording, const command_line& line, const
   const std::span<const double> samples(recording.samples);
   const auto rate = static_cast<double>(recording.sample_rate);
 
+  double period = 0.0;
   std::optional<period_points> taken;
   if (options.period_from == period_source::search) {
     const period_search search = find_period(samples, rate, region.begin, region.end);
     if (!search.found) return report(no_period_found(search.reason, region), io);
+    period = search.found->period;
     taken = resample_periods(samples, *search.found);
   } else {
-    const double period = options.period_from == period_source::given_period
-                              ? options.period
-                              : period_from_frequency(options.frequency, rate);
+    period = options.period_from == period_source::given_period ? options.period
+                                                                : period_from_frequency(options.frequency, rate);
     taken = resample_periods(samples, period, region.begin, region.end - region.begin + 1);
-    if (!taken) {
-      char text[200];
-      std::snprintf(text, sizeof text, "a period of %.6f samples cannot be analysed in %s\n", period,
-                    region_text(region).c_str());
-      return report({fault::bad_stretch, text}, io);
-    }
   }
-  if (!taken) return report(no_period_found(no_period::unsteady, region), io);
+  if (!taken) return report(periods_do_not_fit(period, rate, region), io);
 
   print(tone_line(*taken, rate), io.out);
   if (options.verbose) print(point_listing(taken->points), io.out);
