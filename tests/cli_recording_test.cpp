@@ -184,7 +184,7 @@ TEST(CommandLine, AutoFindsThePeriodOfEachKindOfRecording) {
     // out.wav holds the analysed periods at the recording's rate.
     const bytes wave = read_file(dir.file("out.wav"));
     ASSERT_GE(wave.size(), 44u);
-    const uint32_t rate = wave[24] | wave[25] << 8 | wave[26] << 16 | static_cast<uint32_t>(wave[27]) << 24;
+    const uint32_t rate = uint32_t{wave[24]} | uint32_t{wave[25]} << 8 | uint32_t{wave[26]} << 16 | uint32_t{wave[27]} << 24;
     EXPECT_EQ(rate, static_cast<uint32_t>(c.recipe.sample_rate));
     const double periods = std::stod(fields.at("periods"));
     EXPECT_NEAR((static_cast<double>(wave.size()) - 44) / 2, periods * std::stod(fields.at("period")), 0.5);

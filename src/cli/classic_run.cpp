@@ -1,6 +1,7 @@
 #include "analysis/stretch_analysis.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
+#include "output/run_summary.hpp"
 #include "output/text_report.hpp"
 #include "wav/sample_dump.hpp"
 #include "wav/sample_load.hpp"
@@ -51,6 +52,15 @@ int run_classic(const command_line& line, const run_io& io) {
 
   const auto count = static_cast<int32_t>(range.end - range.begin + 1);
   const analysis_points points = form_points(samples, range.begin, count, options.quant);
+  if (io.summary != nullptr) {
+    io.summary->format = run_summary::format_summary{"canonical", std::to_string(format->bits_per_sample) + "-bit integer",
+                                                     format->channels,
+                                                     static_cast<uint32_t>(format->samples_per_sec), samples.count()};
+    io.summary->first = static_cast<double>(range.begin);
+    io.summary->last = static_cast<double>(range.end);
+    io.summary->quant = options.quant;
+    io.summary->points = points.count;
+  }
   if (options.verbose) print(point_listing(points), io.out);
   return write_outputs(analyse_points(points), line, {.count = count}, io);
 }

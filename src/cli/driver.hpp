@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <string>
 
-// Where a run writes its text and its resynthesis.
+struct run_summary;
+
+// Where a run writes its text and its resynthesis, and the record of what
+// it did when one is kept.
 struct run_io {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
-  std::string wave_path = "out.wav";
+  std::string wave_path = "out.wav";  // unless --out names another
+  run_summary* summary = nullptr;
 };
 
 // The whole program: parses the command line, runs the stages in order,

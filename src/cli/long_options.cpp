@@ -59,6 +59,12 @@ result<bool> apply_long_option(const char* text, run_options& options) {
   };
 
   if (name == "any-wav") return flag(options.any_wav);
+  if (name == "json") return flag(options.json);
+  if (name == "out") {
+    if (value.empty()) return bad_value(option, "needs a file name, as in --out=tone.wav");
+    options.out_path = value;
+    return true;
+  }
   if (name == "auto") {
     if (has_value) return bad_value(option, "takes no value");
     return period_choice(period_source::search);

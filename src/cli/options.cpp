@@ -35,6 +35,19 @@ constexpr value_option value_options[] = {
     {'l', &run_options::length, fault::missing_length},
 };
 
+// Options that parse well alone but not together.
+result<command_line> checked(const command_line& line) {
+  if (!line.each.empty() && !line.options.out_path.empty() &&
+      line.options.out_path.find("{name}") == std::string::npos) {
+    return failure{fault::bad_option_value,
+                   "--out=" + line.options.out_path + ": with --each, the name needs {name}, as in --out=res/{name}.wav\n"};
+  }
+  if (line.options.json && line.options.verbose) {
+    return failure{fault::bad_option_value, "--json: the listings of -v cannot go with it\n"};
+  }
+  return line;
+}
+
 }  // namespace
 
 result<command_line> parse_command_line(int argc, const char* const* argv) {
@@ -61,6 +74,13 @@ result<command_line> parse_command_line(int argc, const char* const* argv) {
       line.shown = text[1] == 'h' ? screen::full_help : screen::version;
       return line;
     }
+    if (std::strcmp(text, "-each") == 0) {
+      // Every argument after --each is an input, whatever its form; no ka1
+      // file can be named.
+      for (int rest = index + 1; rest < argc; ++rest) line.each.push_back(argv[rest]);
+      if (line.each.empty()) return failure{fault::bad_option_value, "--each: name the input files after it\n"};
+      return checked(line);
+    }
     if (letter == '-' && text[1] != '\0') {
       const result<bool> applied = apply_long_option(text + 1, line.options);
       if (!applied) return applied.error();
@@ -80,5 +100,5 @@ result<command_line> parse_command_line(int argc, const char* const* argv) {
   }
   if (index < argc) line.input = argv[index];
   if (index + 1 < argc) line.ka1_file = argv[index + 1];
-  return line;
+  return checked(line);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Where the period of the tone comes from: the stretch itself (the classic
 // run), a search of the recording, or the user.
@@ -25,6 +26,8 @@ struct run_options {
   double frequency = 0.0;  // with given_frequency: Hz, above 0
   bool any_wav = false;    // read the WAV files people have, not only the canonical header
   int32_t channel = 0;     // 1-based channel to analyse; 0 mixes them all
+  bool json = false;       // one JSON object per input instead of the text
+  std::string out_path;    // the resynthesis file; empty: the default
 
   // Whether the recording is read by the general reader.
   bool general_reader() const { return any_wav || channel != 0 || period_from != period_source::stretch; }
@@ -40,6 +43,7 @@ struct command_line {
   run_options options;
   const char* input = nullptr;  // none when the options used up every argument
   std::string ka1_file;         // empty: no ka1 file is patched
+  std::vector<const char*> each;  // with --each: every input named after it
 };
 
 // Decimal conversion as atoi does it, but saturating to the int32 range

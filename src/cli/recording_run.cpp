@@ -3,6 +3,7 @@
 #include "analysis/stretch_analysis.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
+#include "output/run_summary.hpp"
 #include "output/text_report.hpp"
 #include "wav/wav_file.hpp"
 
@@ -64,6 +65,12 @@ int analyse_stretch_as_period(const wav_recording& recording, const command_line
   const auto count = static_cast<int32_t>(range.end - range.begin + 1);
   const analysis_points points = form_points(std::span<const double>(recording.samples), range.begin, count,
                                              options.quant);
+  if (io.summary != nullptr) {
+    io.summary->first = static_cast<double>(range.begin);
+    io.summary->last = static_cast<double>(range.end);
+    io.summary->quant = options.quant;
+    io.summary->points = points.count;
+  }
   if (options.verbose) print(point_listing(points), io.out);
   return write_outputs(analyse_points(points), line, {.count = count}, io);
 }
@@ -150,7 +157,17 @@ int analyse_tone(const wav_recording& recording, const command_line& line, const
   }
   if (!taken) return report(periods_do_not_fit(period, rate, region), io);
 
-  print(tone_line(*taken, rate), io.out);
+  if (!options.json) print(tone_line(*taken, rate), io.out);
+  if (io.summary != nullptr) {
+    const double frequency = rate / taken->period;
+    const note nearest = nearest_note(frequency);
+    io.summary->first = taken->first;
+    io.summary->last = taken->end;
+    io.summary->points = taken->points.count;
+    io.summary->tone = run_summary::tone_summary{taken->period, frequency,
+                                                 std::string(nearest.name) + std::to_string(nearest.octave),
+                                                 nearest.cents, taken->periods, taken->groups};
+  }
   if (options.verbose) print(point_listing(taken->points), io.out);
   const spectrum harmonics = harmonic_spectrum(analyse_points(taken->points), taken->periods);
   // out.wav holds the k periods that were analysed, in as many samples as
@@ -174,6 +191,12 @@ int run_recording(const command_line& line, const run_io& io) {
   const result<wav_recording> recording = read_wav_file(*bytes, static_cast<uint32_t>(line.options.channel));
   if (!recording) return report(recording.error(), io);
   if (line.options.verbose) print(format_line(*recording), io.out);
+  if (io.summary != nullptr) {
+    const bool integer = recording->encoding.type == sample_type::integer;
+    io.summary->format = run_summary::format_summary{
+        "general", std::to_string(recording->encoding.bits) + (integer ? "-bit integer" : "-bit float"),
+        recording->channels, recording->sample_rate, static_cast<int64_t>(recording->frames)};
+  }
   if (const result<> usable = check_samples(*recording); !usable) return report(usable.error(), io);
 
   if (line.options.period_from == period_source::stretch) return analyse_stretch_as_period(*recording, line, io);

@@ -3,6 +3,7 @@
 #include "cli/exit_status.hpp"
 #include "output/ka1_file.hpp"
 #include "output/ka1_patch.hpp"
+#include "output/run_summary.hpp"
 #include "output/text_report.hpp"
 
 #include <sys/stat.h>
@@ -26,10 +27,22 @@ int report(const failure& f, const run_io& io) {
 int write_outputs(const spectrum& harmonics, const command_line& line, const resynthesis_layout& layout,
                   const run_io& io) {
   const run_options& options = line.options;
-  print(harmonic_table(harmonics, options.trunc), io.out);
+  if (!options.json) print(harmonic_table(harmonics, options.trunc), io.out);
+  if (io.summary != nullptr) {
+    io.summary->peak = harmonics.peak;
+    for (int32_t h = 1; h <= options.trunc; ++h) {
+      io.summary->harmonics.push_back({h, harmonics.harmonic(h), harmonic_level(harmonics, h)});
+    }
+  }
+  const auto written_file = [&](const std::string& path) {
+    if (io.summary != nullptr) io.summary->files.push_back(path);
+  };
+  const std::string& wave_path = options.out_path.empty() ? io.wave_path : options.out_path;
   int status = exit_status::success;
-  if (const result<> written = write_resynthesis(harmonics, options.trunc, layout, io.wave_path); !written) {
+  if (const result<> written = write_resynthesis(harmonics, options.trunc, layout, wave_path); !written) {
     status = report(written.error(), io);
+  } else {
+    written_file(wave_path);
   }
   if (line.ka1_file.empty()) return status;
   result<ka1_file> file = open_ka1_file(line.ka1_file);
@@ -37,6 +50,8 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
   if (options.trunc > ka1::level_slots) print("only the first 64 harmonics will be written to the ka1 file\n", io.err);
   if (const result<> patched = patch_ka1_file(std::move(*file), harmonics, options.trunc); !patched) {
     status = report(patched.error(), io);
+  } else {
+    written_file(line.ka1_file);
   }
   return status;
 }

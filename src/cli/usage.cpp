@@ -50,5 +50,13 @@ std::string full_help_text() {
          "  --any-wav    read such a file, but take the stretch as one period\n"
          "  --channel=N  analyse channel N (from 1) instead of the mix of all\n"
          "\n"
+         "Outputs:\n"
+         "  --json       one JSON object per input on standard output instead of the\n"
+         "               text (not with -v)\n"
+         "  --out=PATH   write the resynthesis to PATH instead of out.wav\n"
+         "  --each       analyse every file named after it with the options before\n"
+         "               it; --out=res/{name}.wav names each resynthesis (default\n"
+         "               {name}.out.wav); the status is the largest of the files'\n"
+         "\n"
          "  --help       this screen        --version   the version\n";
 }

@@ -80,5 +80,5 @@ result<> write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_l
     if (!ok) unlink(temporary.c_str());
   }
   if (ok) return {};
-  return failure{fault::output_failed, "could not write out.wav\n"};
+  return failure{fault::output_failed, "could not write " + path + "\n"};
 }

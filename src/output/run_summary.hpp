@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a run read, found and wrote, for the machine-readable report.
+struct run_summary {
+  struct format_summary {
+    std::string reader;  // "canonical": the 44-byte header; "general": any WAV file
+    std::string encoding;  // "16-bit integer", "32-bit float", ...
+    uint32_t channels = 0;
+    uint32_t sample_rate = 0;
+    int64_t frames = 0;
+  };
+  struct tone_summary {
+    double period = 0.0;  // samples
+    double frequency = 0.0;  // Hz
+    std::string note;  // "D3"
+    double cents = 0.0;
+    int32_t periods = 0;  // whole periods laid onto the points
+    int32_t groups = 0;
+  };
+  struct harmonic {
+    int32_t number = 0;
+    double magnitude = 0.0;
+    int level = 0;
+  };
+
+  std::string input;
+  std::optional<format_summary> format;
+  std::optional<double> first;  // the analysed stretch; fractional with a known period
+  std::optional<double> last;
+  int32_t quant = 1;
+  std::optional<tone_summary> tone;
+  std::optional<int32_t> points;
+  std::optional<double> peak;
+  std::vector<harmonic> harmonics;
+  std::vector<std::string> files;  // written
+  int status = 0;
+  std::vector<std::string> messages;  // every line the run printed on standard error
+};
+
+// One JSON object on one line, ending in "\n".
+std::string json_line(const run_summary& summary);

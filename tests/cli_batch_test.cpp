@@ -1,0 +1,133 @@
+// The outputs for scripts: --json, --out and --each, run as the built program.
+#include "support/cli_case.hpp"
+#include "support/wav_builder.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+bytes tone(int count, int harmonics) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < count; ++i) {
+    double v = 0;
+    for (int h = 1; h <= harmonics; ++h) v += 9000.0 / h * std::sin(6.283185307179586 * h * i / count);
+    samples.push_back(static_cast<int16_t>(v));
+  }
+  return wav_builder::pcm16(samples).bytes();
+}
+
+// The levels of "harmonics" in a JSON report.
+std::vector<int> json_levels(const nlohmann::json& report) {
+  std::vector<int> levels;
+  for (const auto& h : report.at("harmonics")) {
+    EXPECT_EQ(h.at("harmonic").get<int>(), static_cast<int>(levels.size()) + 1);
+    levels.push_back(h.at("level").get<int>());
+  }
+  return levels;
+}
+
+TEST(CommandLine, JsonReportsWhatTheTableShowsAndMore) {
+  temp_dir dir;
+  write_file(dir.file("in.wav"), tone(200, 12));
+  write_file(dir.file("x.ka1"), bytes(1060, 0));
+  const program_result text = run_partigen({"-t70", "in.wav", "x.ka1"}, dir.path());
+  const program_result json = run_partigen({"-t70", "--json", "in.wav", "x.ka1"}, dir.path());
+  ASSERT_EQ(text.status, 0);
+  ASSERT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, text.err);  // the warning for more than 64 harmonics
+  ASSERT_EQ(json.out.back(), '\n');
+  ASSERT_EQ(json.out.find('\n'), json.out.size() - 1) << "one line";
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(json_levels(report), table_levels(text.out));
+  EXPECT_EQ(report.at("input"), "in.wav");
+  EXPECT_EQ(report.at("status"), 0);
+  EXPECT_EQ(report.at("format").at("reader"), "canonical");
+  EXPECT_EQ(report.at("format").at("sample_rate"), 44100);
+  EXPECT_EQ(report.at("format").at("frames"), 200);
+  EXPECT_EQ(report.at("stretch").at("first"), 0.0);
+  EXPECT_EQ(report.at("stretch").at("last"), 199.0);
+  EXPECT_EQ(report.at("stretch").at("quant"), 1);
+  EXPECT_TRUE(report.at("period").is_null());
+  EXPECT_EQ(report.at("points"), 200);
+  // Harmonic 1 and its mirror bin are the strongest: the peak is one of them.
+  EXPECT_NEAR(report.at("harmonics").at(0).at("magnitude").get<double>(), report.at("peak").get<double>(), 1e-6);
+  EXPECT_EQ(report.at("files"), nlohmann::json::parse(R"(["out.wav", "x.ka1"])"));
+  EXPECT_EQ(report.at("messages"), nlohmann::json::parse(R"(["only the first 64 harmonics will be written to the ka1 file"])"));
+}
+
+TEST(CommandLine, JsonOfARecordingGivesThePeriod) {
+  temp_dir dir;
+  // 20 periods of 147 samples, taken as a recording.
+  bytes one = tone(147, 5);
+  std::vector<int16_t> samples;
+  for (int r = 0; r < 20; ++r) {
+    for (std::size_t i = 44; i < one.size(); i += 2) samples.push_back(static_cast<int16_t>(one[i] | one[i + 1] << 8));
+  }
+  write_file(dir.file("in.wav"), wav_builder::pcm16(samples).bytes());
+  const program_result json = run_partigen({"--auto", "--json", "-t5", "in.wav"}, dir.path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_NEAR(report.at("period").at("samples").get<double>(), 147.0, 1e-6);
+  EXPECT_EQ(report.at("period").at("note"), "D4");
+  EXPECT_EQ(report.at("format").at("reader"), "general");
+  EXPECT_EQ(json_levels(report), (std::vector<int>{127, 120, 115, 112, 109}));
+}
+
+TEST(CommandLine, OutNamesTheResynthesisAnywhere) {
+  temp_dir dir;
+  temp_dir elsewhere;
+  write_file(dir.file("in.wav"), tone(64, 3));
+  const std::string target = elsewhere.file("tone.wav");
+  const program_result result = run_partigen({"-t3", "--out=" + target, "in.wav"}, dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(fs::file_size(target), 44u + 128u);
+  EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
+
+  expect_cli({{"a folder that is not there", {{"in.wav", tone(64, 3)}}, {"-t1", "--out=no/such.wav", "in.wav"}, 10,
+               "harmonics:\n    1:127\n", "could not write no/such.wav\n"},
+              {"an empty name", {}, {"--out=", "in.wav"}, 21, "", "--out=: needs a file name, as in --out=tone.wav\n"}});
+}
+
+TEST(CommandLine, EachRunsEveryInputAndEndsWithTheWorstStatus) {
+  temp_dir dir;
+  write_file(dir.file("good.wav"), tone(64, 3));
+  write_file(dir.file("broken.wav"), {'R', 'I', 'F', 'F', 0, 0});
+  fs::create_directory(dir.path() / "res");
+  const program_result text = run_partigen({"-t3", "--out=res/{name}.wav", "--each", "good.wav", "missing.wav",
+                                            "broken.wav", "good.wav"},
+                                           dir.path());
+  const std::string table = "harmonics:\n    1:127    2:120    3:115\n";
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(text.out, "file: good.wav\n" + table + "file: missing.wav\nfile: broken.wav\nfile: good.wav\n" + table);
+  EXPECT_EQ(text.err, "missing.wav: could not open input file\nbroken.wav: this file doesn't look like a .wav\n");
+  EXPECT_EQ(fs::file_size(dir.path() / "res" / "good.wav"), 44u + 128u);
+  EXPECT_FALSE(fs::exists(dir.path() / "res" / "broken.wav"));
+
+  const program_result json = run_partigen({"-t3", "--json", "--each", "good.wav", "missing.wav"}, dir.path());
+  EXPECT_EQ(json.status, 2);
+  const std::size_t first_line = json.out.find('\n');
+  ASSERT_NE(first_line, std::string::npos);
+  const nlohmann::json good = nlohmann::json::parse(json.out.substr(0, first_line));
+  const nlohmann::json missing = nlohmann::json::parse(json.out.substr(first_line + 1));
+  EXPECT_EQ(json_levels(good), (std::vector<int>{127, 120, 115}));
+  EXPECT_EQ(good.at("files"), nlohmann::json::parse(R"(["good.out.wav"])"));
+  EXPECT_EQ(missing.at("status"), 2);
+  EXPECT_EQ(missing.at("messages"), nlohmann::json::parse(R"(["could not open input file"])"));
+  EXPECT_TRUE(missing.at("harmonics").empty());
+
+  expect_cli({{"nothing after --each", {}, {"--each"}, 21, "", "--each: name the input files after it\n"},
+              {"one --out for all", {}, {"--out=x.wav", "--each", "a.wav"}, 21, "",
+               "--out=x.wav: with --each, the name needs {name}, as in --out=res/{name}.wav\n"},
+              {"-v with --json", {}, {"-v", "--json", "a.wav"}, 21, "", "--json: the listings of -v cannot go with it\n"}});
+}
+
+}  // namespace
