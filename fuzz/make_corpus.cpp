@@ -249,7 +249,8 @@ void recording_seeds() {
   const std::vector<uint8_t> list = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 2, 0, 0, 0, 'x', 0};
   const std::vector<uint8_t> layered =
       riff_builder{}.chunk("LIST", list).chunk("fmt ", format_body(format)).chunk("data", pcm24_bytes(stereo24)).bytes();
-  // flags: mode in the low two bits, 4 -v, 8 a region, 16 a ka1 file; channel; -b; -e; value.
+  // flags: mode in the low two bits, 4 -v, 8 a region, 16 a ka1 file, 32
+  // --json, 64 --each; channel; -b; -e; value.
   const auto with = [](std::vector<uint8_t> settings, const std::vector<uint8_t>& wav) {
     settings.insert(settings.end(), wav.begin(), wav.end());
     return settings;
@@ -260,6 +261,8 @@ void recording_seeds() {
   seed("recording", "period", with({1, 0, 0, 0, 0, 0, 0x35, 0x0E, 0, 0}, plain));       // 36.37
   seed("recording", "frequency", with({2 | 16, 0, 0, 0, 0, 0, 0x7E, 0x55, 0, 0}, plain));  // 219.50
   seed("recording", "any-wav", with({3, 0, 0, 0, 0, 0, 0, 40, 0, 0}, plain));
+  seed("recording", "any-wav-json", with({3 | 32, 0, 0, 0, 0, 0, 0, 0, 0, 0}, plain));
+  seed("recording", "auto-json-each", with({32 | 64, 0, 0, 0, 0, 0, 0, 0, 0, 0}, plain));
   seed("recording", "stereo-24-channel-2", with({0, 2, 0, 0, 0, 0, 0, 0, 0, 0}, layered));
   seed("recording", "silence", with({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, simple_wav(format_fields{}, std::vector<uint8_t>(800, 0))));
 }

@@ -5,8 +5,8 @@
 // input, write anything when it failed, or write an out.wav that does not
 // hold whole 16-bit samples behind a canonical header.
 //
-// Input: byte 0 chooses the mode (low two bits) and whether -v, a ka1 file
-// and a region are given; byte 1 the channel (0 mixes); bytes 2..9 a
+// Input: byte 0 chooses the mode (low two bits) and whether -v, a region, a
+// ka1 file, --json (32) and --each (64, the file twice) are given; byte 1 the channel (0 mixes); bytes 2..9 a
 // region (-b and -e, 16 bits each, then a period or frequency of 32 bits
 // as a decimal with two places); the rest is the WAV file.
 #include "cli/driver.hpp"
@@ -94,8 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     args.push_back("-e" + std::to_string(settings[4] | settings[5] << 8));
   }
   if (mode == 3) args.push_back("-t" + std::to_string(settings[7] % 80));
+  const bool json = (settings[0] & 32) != 0;
+  const bool each = (settings[0] & 64) != 0;
+  if (json) args.push_back("--json");
+  if (each) {
+    args.push_back("--out=" + (d.path / "{name}.out.wav").string());
+    args.push_back("--each");
+    args.push_back(d.input);
+  }
   args.push_back(d.input);
-  const bool ka1_named = (settings[0] & 16) != 0;
+  const bool ka1_named = !each && (settings[0] & 16) != 0;
   const std::vector<uint8_t> ka1_before(1100, 0x5A);
   std::filesystem::remove(d.wave);
   if (ka1_named) {
@@ -109,6 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int status = partigen_main(static_cast<int>(argv.size()), argv.data(), run_io{d.sink, d.sink, d.wave});
 
   const auto input_after = read_bytes(d.input);
+  if (each) {
+    // The same file twice: the same status twice, and the resynthesis
+    // written exactly when they succeed.
+    const std::string each_wave = (d.path / "in.out.wav").string();
+    FUZZ_CHECK(input_after && input_after->size() == wav_size && std::equal(input_after->begin(), input_after->end(), wav));
+    FUZZ_CHECK(std::filesystem::exists(each_wave) == (status == exit_status::success));
+    std::filesystem::remove(each_wave);
+    return 0;
+  }
   FUZZ_CHECK(input_after && input_after->size() == wav_size && std::equal(input_after->begin(), input_after->end(), wav));
   const auto wave = read_bytes(d.wave);
   const auto ka1_after = read_bytes(d.ka1);
