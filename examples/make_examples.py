@@ -7,6 +7,7 @@ files in the repository can be compared with a fresh run.
 
   sawtooth.wav    one period of a sawtooth, 200 samples (220.5 Hz), 16-bit
   square.wav      one period of a square wave, 147 samples (300 Hz), 16-bit
+  sawtooth10.wav  ten periods of the same sawtooth, 2000 samples
   tone8.wav       one period of an 8-bit tone, 50 samples at 11025 Hz
   fractional.wav  a tone whose period is 100 1/3 samples: three periods fill
                   exactly 301 samples, 16-bit
@@ -91,6 +92,7 @@ def main():
     # at or below its ideal ratio and reads 119, 111, 103, 95, 87 and 79.
     saw = {h: 1.0 / h for h in range(1, 100)}
     write("sawtooth.wav", wav_bytes(additive(200, 1, saw, 29968)))
+    write("sawtooth10.wav", wav_bytes(additive(200, 1, saw, 29968) * 10))
 
     # Odd harmonics only, weight 1/h, all below half the sample count.
     square = {h: 1.0 / h for h in range(1, 74, 2)}
