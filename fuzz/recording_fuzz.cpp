@@ -12,6 +12,7 @@
 #include "cli/driver.hpp"
 #include "cli/exit_status.hpp"
 #include "fuzz_check.hpp"
+#include "fuzz_files.hpp"
 #include "support/ka1_oracle.hpp"
 
 #include <unistd.h>
@@ -26,44 +27,6 @@
 
 namespace {
 
-struct work_dir {
-  std::filesystem::path path;
-  std::string input, wave, ka1;
-  std::FILE* sink = nullptr;
-
-  work_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "partigen-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-    input = (path / "in.wav").string();
-    wave = (path / "out.wav").string();
-    ka1 = (path / "voice.ka1").string();
-    sink = std::fopen("/dev/null", "w");
-  }
-  ~work_dir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
-std::optional<std::vector<uint8_t>> read_bytes(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  std::fclose(file);
-  return bytes;
-}
-
-void write_bytes(const std::string& path, const uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  FUZZ_CHECK(file != nullptr);
-  FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
-  FUZZ_CHECK(std::fclose(file) == 0);
-}
-
 uint32_t u32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -71,7 +34,7 @@ uint32_t u32(const uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static work_dir d;
+  work_dir& d = dir();
   constexpr std::size_t prefix = 10;
   uint8_t settings[prefix] = {};
   for (std::size_t i = 0; i < prefix && i < size; ++i) settings[i] = data[i];
@@ -108,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::filesystem::remove(d.wave);
   if (ka1_named) {
     args.push_back(d.ka1);
-    write_bytes(d.ka1, ka1_before.data(), ka1_before.size());
+    write_bytes(d.ka1, ka1_before);
   }
-  write_bytes(d.input, wav, wav_size);
+  write_bytes(d.input, std::span<const uint8_t>(wav, wav_size));
 
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());

@@ -56,11 +56,6 @@ int run_classic(const command_line& line, const run_io& io) {
     io.summary->format = run_summary::format_summary{"canonical", std::to_string(format->bits_per_sample) + "-bit integer",
                                                      format->channels,
                                                      static_cast<uint32_t>(format->samples_per_sec), samples.count()};
-    io.summary->first = static_cast<double>(range.begin);
-    io.summary->last = static_cast<double>(range.end);
-    io.summary->quant = options.quant;
-    io.summary->points = points.count;
   }
-  if (options.verbose) print(point_listing(points), io.out);
-  return write_outputs(analyse_points(points), line, {.count = count}, io);
+  return analyse_stretch_points(points, range.begin, count, line, io);
 }

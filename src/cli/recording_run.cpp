@@ -65,14 +65,7 @@ int analyse_stretch_as_period(const wav_recording& recording, const command_line
   const auto count = static_cast<int32_t>(range.end - range.begin + 1);
   const analysis_points points = form_points(std::span<const double>(recording.samples), range.begin, count,
                                              options.quant);
-  if (io.summary != nullptr) {
-    io.summary->first = static_cast<double>(range.begin);
-    io.summary->last = static_cast<double>(range.end);
-    io.summary->quant = options.quant;
-    io.summary->points = points.count;
-  }
-  if (options.verbose) print(point_listing(points), io.out);
-  return write_outputs(analyse_points(points), line, {.count = count}, io);
+  return analyse_stretch_points(points, range.begin, count, line, io);
 }
 
 std::string region_text(const stretch& region) {

@@ -55,3 +55,16 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
   }
   return status;
 }
+
+int analyse_stretch_points(const analysis_points& points, int64_t first, int32_t count, const command_line& line,
+                           const run_io& io) {
+  const run_options& options = line.options;
+  if (io.summary != nullptr) {
+    io.summary->first = static_cast<double>(first);
+    io.summary->last = static_cast<double>(first + count - 1);
+    io.summary->quant = options.quant;
+    io.summary->points = points.count;
+  }
+  if (options.verbose) print(point_listing(points), io.out);
+  return write_outputs(analyse_points(points), line, {.count = count}, io);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/spectrum.hpp"
+#include "analysis/stretch_analysis.hpp"
 #include "cli/driver.hpp"
 #include "cli/options.hpp"
 #include "common/result.hpp"
@@ -32,6 +33,12 @@ int report(const failure& f, const run_io& io);
 // written. Returns the run's status.
 int write_outputs(const spectrum& harmonics, const command_line& line, const resynthesis_layout& layout,
                   const run_io& io);
+
+// The end of a run that takes the stretch as one period: records the
+// stretch, lists the points when verbose, analyses them and writes the
+// outputs.
+int analyse_stretch_points(const analysis_points& points, int64_t first, int32_t count, const command_line& line,
+                           const run_io& io);
 
 // A run that reads the canonical header: the one the program has always made.
 int run_classic(const command_line& line, const run_io& io);
