@@ -1,0 +1,377 @@
+#include "output/svg_plot.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+namespace layout = plot_layout;
+
+constexpr int top_level = 127;
+constexpr int gridline_levels[] = {0, 32, 64, 96, 127};
+constexpr const char* grid_colour = "#d9d9d9";
+constexpr const char* axis_colour = "#404040";
+constexpr const char* label_colour = "#404040";
+constexpr double wave_top = layout::wave_middle - layout::wave_amplitude - 4;
+constexpr double wave_bottom = layout::wave_middle + layout::wave_amplitude + 4;
+constexpr double input_stroke = 2;
+constexpr double resynthesis_stroke = 4;
+
+// Two decimals, a point whatever the locale, and no "-0.00".
+void append_number(std::string& out, double value) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  std::string_view text(buffer, error == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
+  if (text == "-0.00") text.remove_prefix(1);
+  out += text;
+}
+
+void append_int(std::string& out, long value) {
+  char buffer[24];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error == std::errc()) out.append(buffer, end);
+}
+
+// name="value" with a leading blank, the value a number.
+void attribute(std::string& out, const char* name, double value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  append_number(out, value);
+  out += '"';
+}
+
+// The length of the well-formed UTF-8 sequence at `at` whose character XML
+// allows, or 0.
+std::size_t xml_character_length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  char32_t code = 0;
+  char32_t least = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2, code = lead & 0x1fu, least = 0x80;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3, code = lead & 0x0fu, least = 0x800;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4, code = lead & 0x07u, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xc0u) != 0x80u) return 0;
+    code = (code << 6) | (next & 0x3fu);
+  }
+  const bool surrogate = code >= 0xd800 && code <= 0xdfff;
+  const bool non_character = code == 0xfffe || code == 0xffff;
+  if (code < least || code > 0x10ffff || surrogate || non_character) return 0;
+  return length;
+}
+
+// `text` as XML character data, fit for an attribute value too.
+void append_escaped(std::string& out, std::string_view text) {
+  static constexpr std::string_view replacement = "\xef\xbf\xbd";
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x80) {
+      const std::size_t length = xml_character_length(text, at);
+      if (length == 0) {
+        out += replacement;
+        ++at;
+      } else {
+        out += text.substr(at, length);
+        at += length;
+      }
+      continue;
+    }
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += replacement;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++at;
+  }
+}
+
+double level_y(int level) {
+  return layout::bars_bottom - (layout::bars_bottom - layout::bars_top) * level / top_level;
+}
+
+void horizontal_line(std::string& out, double x1, double x2, double y) {
+  out += "<line";
+  attribute(out, "x1", x1);
+  attribute(out, "y1", y);
+  attribute(out, "x2", x2);
+  attribute(out, "y2", y);
+  out += "/>\n";
+}
+
+void text_at(std::string& out, double x, double y, std::string_view content) {
+  out += "<text";
+  attribute(out, "x", x);
+  attribute(out, "y", y);
+  out += '>';
+  append_escaped(out, content);
+  out += "</text>\n";
+}
+
+void level_axis(std::string& out) {
+  out += "<g class=\"grid\" stroke=\"";
+  out += grid_colour;
+  out += "\" stroke-width=\"1\">\n";
+  for (const int level : gridline_levels) horizontal_line(out, layout::bars_left, layout::bars_right, level_y(level));
+  out += "</g>\n<g class=\"level-labels\" font-size=\"12\" text-anchor=\"end\" fill=\"";
+  out += label_colour;
+  out += "\">\n";
+  for (const int level : gridline_levels) {
+    text_at(out, layout::bars_left - 8, level_y(level) + 4, std::to_string(level));
+  }
+  out += "</g>\n";
+  const double middle = (layout::bars_top + layout::bars_bottom) / 2;
+  out += "<text font-size=\"13\" text-anchor=\"middle\" fill=\"";
+  out += label_colour;
+  out += "\" transform=\"rotate(-90 ";
+  append_number(out, 18);
+  out += ' ';
+  append_number(out, middle);
+  out += ")\"";
+  attribute(out, "x", 18);
+  attribute(out, "y", middle);
+  out += ">level</text>\n";
+}
+
+// Harmonics labelled: 1 and every multiple of the step, the step the
+// smallest of 1, 2, 5, 10, 20, 50, ... that keeps labels from touching.
+int label_step(std::size_t count, double slot) {
+  const double label_width = 7 * static_cast<double>(std::to_string(count).size()) + 6;
+  if (slot >= label_width) return 1;
+  for (int decade = 1;; decade *= 10) {
+    for (const int factor : {2, 5, 10}) {
+      const int step = decade * factor;
+      if (slot * (step - 1) >= label_width || step >= static_cast<int>(count)) return step;
+    }
+  }
+}
+
+void level_bars(std::string& out, const std::vector<int>& levels) {
+  const std::size_t count = levels.size();
+  const double span = layout::bars_right - layout::bars_left;
+  const double slot = count == 0 ? span : span / static_cast<double>(count);
+  // Wide slots leave a gap between bars. Narrow bars reach one unit into
+  // the next slots instead: every pixel column of the panel is then wholly
+  // covered by the bars that touch it, the highest showing, where bars
+  // narrower than a pixel would only tint it.
+  const double gap = slot >= 4 ? slot / 5 : 0;
+  const double overlap = slot >= 4 ? 0 : 1;
+  out += "<g class=\"bars\" fill=\"";
+  out += layout::bar_colour;
+  out += "\">\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const int level = std::clamp(levels[i], 0, top_level);
+    const double top = level_y(level);
+    out += "<rect class=\"bar\"";
+    const double left = layout::bars_left + slot * static_cast<double>(i) + gap / 2;
+    attribute(out, "x", left);
+    attribute(out, "y", top);
+    attribute(out, "width", std::min(slot - gap + overlap, layout::bars_right - left));
+    attribute(out, "height", layout::bars_bottom - top);
+    out += "><title>harmonic ";
+    append_int(out, static_cast<long>(i + 1));
+    out += ": ";
+    append_int(out, level);
+    out += "</title></rect>\n";
+  }
+  out += "</g>\n<g class=\"axis\" stroke=\"";
+  out += axis_colour;
+  out += "\" stroke-width=\"1\">\n";
+  horizontal_line(out, layout::bars_left, layout::bars_right, layout::bars_bottom);
+  const int step = label_step(count, slot);
+  std::string labels;
+  for (std::size_t i = 0; i < count; ++i) {
+    const long harmonic = static_cast<long>(i + 1);
+    if (harmonic != 1 && harmonic % step != 0) continue;
+    const double x = layout::bars_left + slot * (static_cast<double>(i) + 0.5);
+    out += "<line";
+    attribute(out, "x1", x);
+    attribute(out, "y1", layout::bars_bottom);
+    attribute(out, "x2", x);
+    attribute(out, "y2", layout::bars_bottom + 4);
+    out += "/>\n";
+    text_at(labels, x, layout::bars_bottom + 17, std::to_string(harmonic));
+  }
+  out += "</g>\n<g class=\"harmonic-labels\" font-size=\"11\" text-anchor=\"middle\" fill=\"";
+  out += label_colour;
+  out += "\">\n";
+  out += labels;
+  out += "</g>\n<text font-size=\"13\" text-anchor=\"middle\" fill=\"";
+  out += label_colour;
+  out += '"';
+  attribute(out, "x", (layout::bars_left + layout::bars_right) / 2);
+  attribute(out, "y", layout::bars_bottom + 35);
+  out += ">harmonic</text>\n";
+}
+
+double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+// One period as a polyline from wave_left to wave_right, closed by sample 0
+// again at the right, so that a stretch that is not a whole period shows
+// as a jump at the end. Nothing for no samples.
+void wave(std::string& out, const std::vector<double>& samples, const char* name, const char* colour, double stroke) {
+  if (samples.empty()) return;
+  double peak = 0;
+  for (const double sample : samples) peak = std::max(peak, std::fabs(finite_or_zero(sample)));
+  const std::size_t count = samples.size();
+  const double span = layout::wave_right - layout::wave_left;
+  out += "<polyline class=\"";
+  out += name;
+  out += "\" fill=\"none\" stroke=\"";
+  out += colour;
+  out += '"';
+  attribute(out, "stroke-width", stroke);
+  out += " stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"";
+  for (std::size_t i = 0; i <= count; ++i) {
+    const double value = finite_or_zero(samples[i % count]);
+    const double scaled = peak > 0 ? value / peak : 0.0;
+    if (i > 0) out += ' ';
+    append_number(out, layout::wave_left + span * static_cast<double>(i) / static_cast<double>(count));
+    out += ',';
+    append_number(out, layout::wave_middle - layout::wave_amplitude * scaled);
+  }
+  out += "\"/>\n";
+}
+
+void legend_entry(std::string& out, double x, const char* colour, double stroke, std::string_view name) {
+  constexpr double y = layout::wave_middle - layout::wave_amplitude - 28;
+  out += "<line";
+  attribute(out, "x1", x);
+  attribute(out, "y1", y - 4);
+  attribute(out, "x2", x + 24);
+  attribute(out, "y2", y - 4);
+  out += " stroke=\"";
+  out += colour;
+  out += '"';
+  attribute(out, "stroke-width", stroke);
+  out += "/>\n";
+  text_at(out, x + 30, y, name);
+}
+
+void waves(std::string& out, const plot_data& data) {
+  out += "<rect class=\"frame\" fill=\"none\" stroke=\"";
+  out += grid_colour;
+  out += "\" stroke-width=\"1\"";
+  attribute(out, "x", layout::wave_left);
+  attribute(out, "y", wave_top);
+  attribute(out, "width", layout::wave_right - layout::wave_left);
+  attribute(out, "height", wave_bottom - wave_top);
+  out += "/>\n<g stroke=\"";
+  out += grid_colour;
+  out += "\" stroke-width=\"1\">\n";
+  horizontal_line(out, layout::wave_left, layout::wave_right, layout::wave_middle);
+  out += "</g>\n";
+  wave(out, data.resynthesis, "resynthesis", layout::resynthesis_colour, resynthesis_stroke);
+  wave(out, data.input, "input", layout::input_colour, input_stroke);
+  out += "<g class=\"legend\" font-size=\"12\" fill=\"";
+  out += label_colour;
+  out += "\">\n";
+  text_at(out, layout::wave_left, layout::wave_middle - layout::wave_amplitude - 28,
+          "one period: the input over its resynthesis, each scaled to its own peak");
+  legend_entry(out, layout::wave_right - 200, layout::input_colour, input_stroke, "input");
+  legend_entry(out, layout::wave_right - 120, layout::resynthesis_colour, resynthesis_stroke, "resynthesis");
+  out += "</g>\n";
+}
+
+}  // namespace
+
+std::string render_svg(const plot_data& data) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
+  const auto width = static_cast<long>(layout::width);
+  const auto height = static_cast<long>(layout::height);
+  out += " width=\"";
+  append_int(out, width);
+  out += "\" height=\"";
+  append_int(out, height);
+  out += "\" viewBox=\"0 0 ";
+  append_int(out, width);
+  out += ' ';
+  append_int(out, height);
+  out += "\" font-family=\"sans-serif\">\n<title>";
+  append_escaped(out, data.title);
+  out += "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"";
+  out += layout::background_colour;
+  out += "\"/>\n<text class=\"title\" x=\"16.00\" y=\"32.00\" font-size=\"18\" font-weight=\"bold\">";
+  append_escaped(out, data.title);
+  out += "</text>\n";
+  level_axis(out);
+  level_bars(out, data.levels);
+  waves(out, data);
+  out += "</svg>\n";
+  return out;
+}
+
+namespace {
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using open_file = std::unique_ptr<std::FILE, file_closer>;
+
+// A new, hidden file beside `path`, created with the permissions a plain
+// create would give it (the umask applies); its name is written to `name`.
+open_file create_beside(const std::string& path, std::string& name) {
+  const std::filesystem::path target(path);
+  std::string hidden = ".";
+  hidden += target.filename().string();
+  hidden += '.';
+  const std::string stem = (target.parent_path() / hidden).string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      open_file file(fdopen(fd, "wb"));
+      if (!file) {
+        close(fd);
+        unlink(name.c_str());
+      }
+      return file;
+    }
+    if (errno != EEXIST) break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+result<> write_svg(const std::string& svg, const std::string& path) {
+  std::string temporary;
+  open_file file = create_beside(path, temporary);
+  bool ok = file != nullptr;
+  if (ok) {
+    ok = std::fwrite(svg.data(), 1, svg.size(), file.get()) == svg.size();
+    // A full disk often shows only when the buffer is flushed at the close.
+    ok = std::fclose(file.release()) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(temporary.c_str());
+  }
+  if (ok) return {};
+  return failure{fault::output_failed, "could not write " + path + "\n"};
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/result.hpp"
+
+#include <string>
+#include <vector>
+
+// What a picture of a run shows.
+struct plot_data {
+  std::string title{};                // one line, e.g. the file name and the period found
+  std::vector<int> levels{};          // harmonics 1..T on the 0..127 scale of the table
+  std::vector<double> input{};        // one period of the analysed input, any scale
+  std::vector<double> resynthesis{};  // the same period resynthesised, any scale
+};
+
+// Where things stand in the picture, in the units of its viewBox. Level 0
+// sits on `bars_bottom` and level 127 on `bars_top`; harmonic h (from 1)
+// of T takes the slot of width (bars_right - bars_left) / T starting at
+// bars_left + (h - 1) times that width. A period of n samples spans
+// wave_left..wave_right, sample i at wave_left + i / n of that width and
+// sample 0 again at wave_right; each signal is scaled so that its peak
+// reaches wave_middle -+ wave_amplitude.
+namespace plot_layout {
+inline constexpr double width = 960;
+inline constexpr double height = 600;
+inline constexpr double bars_left = 64;
+inline constexpr double bars_right = 944;
+inline constexpr double bars_top = 72;
+inline constexpr double bars_bottom = 320;
+inline constexpr double wave_left = 64;
+inline constexpr double wave_right = 944;
+inline constexpr double wave_middle = 484;
+inline constexpr double wave_amplitude = 88;
+inline constexpr const char* background_colour = "#ffffff";
+inline constexpr const char* bar_colour = "#5b84b1";
+inline constexpr const char* input_colour = "#0b3c8c";
+inline constexpr const char* resynthesis_colour = "#f28e1c";
+}  // namespace plot_layout
+
+// The picture as a standalone SVG 1.1 document of plot_layout::width by
+// plot_layout::height: the title; the levels as bars over gridlines at
+// 0, 32, 64, 96 and 127 (levels outside 0..127 are drawn at the nearest
+// end), the harmonic numbers under them; below, the input drawn over the
+// resynthesis, each scaled to its own peak. Samples that are not finite
+// count as 0; an empty signal is not drawn, a silent one is a flat line.
+// The title is escaped for XML, control characters and bytes that are not
+// UTF-8 become U+FFFD. Numbers are written with two decimals whatever the
+// locale: the same data gives the same bytes everywhere.
+std::string render_svg(const plot_data& data);
+
+// Writes `svg` to `path` through a new file in the same directory that
+// replaces `path` only once complete; fails with "could not write PATH".
+result<> write_svg(const std::string& svg, const std::string& path);
