@@ -130,4 +130,21 @@ TEST(CommandLine, EachRunsEveryInputAndEndsWithTheWorstStatus) {
               {"-v with --json", {}, {"-v", "--json", "a.wav"}, 21, "", "--json: the listings of -v cannot go with it\n"}});
 }
 
+TEST(CommandLine, PlotDrawsTheRunBesideItsOtherOutputs) {
+  temp_dir dir;
+  write_file(dir.file("in.wav"), tone(64, 3));
+  const program_result json = run_partigen({"-t3", "--json", "--plot=run.svg", "in.wav"}, dir.path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out).at("files"), nlohmann::json::parse(R"(["out.wav", "run.svg"])"));
+  const bytes svg = read_file(dir.file("run.svg"));
+  const std::string text(svg.begin(), svg.end());
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+  EXPECT_NE(text.find("in.wav: samples 0 to 63 as one period"), std::string::npos);
+  EXPECT_EQ(text.find("nan"), std::string::npos);
+
+  expect_cli({{"a plot that cannot be written", {{"in.wav", tone(64, 3)}}, {"-t1", "--plot=no/run.svg", "in.wav"}, 10,
+               "harmonics:\n    1:127\n", "could not write no/run.svg\n"},
+              {"an empty plot name", {}, {"--plot=", "in.wav"}, 21, "", "--plot=: needs a file name, as in --plot=tone.svg\n"}});
+}
+
 }  // namespace

@@ -57,5 +57,6 @@ int run_classic(const command_line& line, const run_io& io) {
                                                      format->channels,
                                                      static_cast<uint32_t>(format->samples_per_sec), samples.count()};
   }
-  return analyse_stretch_points(points, range.begin, count, line, io);
+  return analyse_stretch_points(
+      points, range.begin, count, [&](int64_t i) { return static_cast<double>(samples.at(i)); }, line, io);
 }

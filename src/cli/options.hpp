@@ -28,6 +28,7 @@ struct run_options {
   int32_t channel = 0;     // 1-based channel to analyse; 0 mixes them all
   bool json = false;       // one JSON object per input instead of the text
   std::string out_path;    // the resynthesis file; empty: the default
+  std::string plot_path;   // the SVG picture of the run; empty: none
 
   // Whether the recording is read by the general reader.
   bool general_reader() const { return any_wav || channel != 0 || period_from != period_source::stretch; }

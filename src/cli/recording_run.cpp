@@ -65,7 +65,8 @@ int analyse_stretch_as_period(const wav_recording& recording, const command_line
   const auto count = static_cast<int32_t>(range.end - range.begin + 1);
   const analysis_points points = form_points(std::span<const double>(recording.samples), range.begin, count,
                                              options.quant);
-  return analyse_stretch_points(points, range.begin, count, line, io);
+  return analyse_stretch_points(
+      points, range.begin, count, [&](int64_t i) { return recording.samples[static_cast<std::size_t>(i)]; }, line, io);
 }
 
 std::string region_text(const stretch& region) {
@@ -170,7 +171,21 @@ int analyse_tone(const wav_recording& recording, const command_line& line, const
       .periods = taken->periods,
       .sample_rate = recording.sample_rate,
   };
-  return write_outputs(harmonics, line, layout, io);
+  period_picture picture;
+  if (!options.plot_path.empty()) {
+    char title[200];
+    const double frequency = rate / taken->period;
+    const note nearest = nearest_note(frequency);
+    std::snprintf(title, sizeof title, ": period %.4f samples, %.3f Hz (%.*s%d %+.2f cents)", taken->period,
+                  frequency, static_cast<int>(nearest.name.size()), nearest.name.data(), nearest.octave,
+                  nearest.cents);
+    picture.title = line.input + std::string(title);
+    // The points of one period, as the transform saw them.
+    const auto one_period = static_cast<int64_t>(std::lround(taken->points.count / static_cast<double>(taken->periods)));
+    picture.input = picture_of_period(
+        [&](int64_t i) { return taken->points.sum[static_cast<std::size_t>(i)]; }, one_period);
+  }
+  return write_outputs(harmonics, line, layout, picture, io);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "cli/exit_status.hpp"
 #include "output/ka1_file.hpp"
 #include "output/ka1_patch.hpp"
+#include "output/resynthesis.hpp"
 #include "output/run_summary.hpp"
+#include "output/svg_plot.hpp"
 #include "output/text_report.hpp"
 
 #include <sys/stat.h>
@@ -24,8 +26,32 @@ int report(const failure& f, const run_io& io) {
   return exit_status_for(f.kind);
 }
 
+std::vector<double> picture_of_period(const std::function<double(int64_t)>& sample_at, int64_t count) {
+  const int64_t step = (count + picture_samples - 1) / picture_samples;
+  std::vector<double> values;
+  for (int64_t i = 0; i < count; i += step) values.push_back(sample_at(i));
+  return values;
+}
+
+namespace {
+
+// The picture: the levels of the table, and the period as analysed over
+// its resynthesis at the same number of samples.
+result<> draw_picture(const spectrum& harmonics, int32_t trunc, const period_picture& picture, const std::string& path) {
+  plot_data plot;
+  plot.title = picture.title;
+  for (int32_t h = 1; h <= trunc; ++h) plot.levels.push_back(harmonic_level(harmonics, h));
+  plot.input = picture.input;
+  const auto count = static_cast<int32_t>(picture.input.size());
+  const double total = resynthesis_total(harmonics, trunc);
+  for (int32_t i = 0; i < count; ++i) plot.resynthesis.push_back(resynthesis_sample(harmonics, trunc, total, i, count));
+  return write_svg(render_svg(plot), path);
+}
+
+}  // namespace
+
 int write_outputs(const spectrum& harmonics, const command_line& line, const resynthesis_layout& layout,
-                  const run_io& io) {
+                  const period_picture& picture, const run_io& io) {
   const run_options& options = line.options;
   if (!options.json) print(harmonic_table(harmonics, options.trunc), io.out);
   if (io.summary != nullptr) {
@@ -44,20 +70,33 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
   } else {
     written_file(wave_path);
   }
-  if (line.ka1_file.empty()) return status;
-  result<ka1_file> file = open_ka1_file(line.ka1_file);
-  if (!file) return report(file.error(), io);
-  if (options.trunc > ka1::level_slots) print("only the first 64 harmonics will be written to the ka1 file\n", io.err);
-  if (const result<> patched = patch_ka1_file(std::move(*file), harmonics, options.trunc); !patched) {
-    status = report(patched.error(), io);
-  } else {
-    written_file(line.ka1_file);
+  if (!line.ka1_file.empty()) {
+    result<ka1_file> file = open_ka1_file(line.ka1_file);
+    if (!file) {
+      status = report(file.error(), io);
+    } else {
+      if (options.trunc > ka1::level_slots) {
+        print("only the first 64 harmonics will be written to the ka1 file\n", io.err);
+      }
+      if (const result<> patched = patch_ka1_file(std::move(*file), harmonics, options.trunc); !patched) {
+        status = report(patched.error(), io);
+      } else {
+        written_file(line.ka1_file);
+      }
+    }
+  }
+  if (!options.plot_path.empty()) {
+    if (const result<> drawn = draw_picture(harmonics, options.trunc, picture, options.plot_path); !drawn) {
+      status = report(drawn.error(), io);
+    } else {
+      written_file(options.plot_path);
+    }
   }
   return status;
 }
 
-int analyse_stretch_points(const analysis_points& points, int64_t first, int32_t count, const command_line& line,
-                           const run_io& io) {
+int analyse_stretch_points(const analysis_points& points, int64_t first, int32_t count,
+                           const std::function<double(int64_t)>& sample_at, const command_line& line, const run_io& io) {
   const run_options& options = line.options;
   if (io.summary != nullptr) {
     io.summary->first = static_cast<double>(first);
@@ -66,5 +105,11 @@ int analyse_stretch_points(const analysis_points& points, int64_t first, int32_t
     io.summary->points = points.count;
   }
   if (options.verbose) print(point_listing(points), io.out);
-  return write_outputs(analyse_points(points), line, {.count = count}, io);
+  period_picture picture;
+  if (!options.plot_path.empty()) {
+    picture.title = std::string(line.input) + ": samples " + std::to_string(first) + " to " +
+                    std::to_string(first + count - 1) + " as one period";
+    picture.input = picture_of_period([&](int64_t i) { return sample_at(first + i); }, count);
+  }
+  return write_outputs(analyse_points(points), line, {.count = count}, picture, io);
 }

@@ -8,6 +8,8 @@
 #include "output/resynthesis_file.hpp"
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -28,17 +30,29 @@ void print(const std::string& text, std::FILE* stream);
 // Prints the failure's message and gives its exit status.
 int report(const failure& f, const run_io& io);
 
-// Prints the harmonic table, writes out.wav and patches the ka1 file when
-// one is named. An output that fails is reported and the other is still
-// written. Returns the run's status.
+// What the picture of a run (--plot) shows of its input: a title and one
+// period as it was analysed, at most picture_samples of it.
+struct period_picture {
+  std::string title;
+  std::vector<double> input;
+};
+inline constexpr int64_t picture_samples = 2000;
+
+// One period of `count` samples for the picture, every so many of them when
+// there are more than picture_samples.
+std::vector<double> picture_of_period(const std::function<double(int64_t)>& sample_at, int64_t count);
+
+// Prints the harmonic table, writes out.wav, patches the ka1 file when one
+// is named and draws the picture when asked. An output that fails is
+// reported and the others are still written. Returns the run's status.
 int write_outputs(const spectrum& harmonics, const command_line& line, const resynthesis_layout& layout,
-                  const run_io& io);
+                  const period_picture& picture, const run_io& io);
 
 // The end of a run that takes the stretch as one period: records the
 // stretch, lists the points when verbose, analyses them and writes the
 // outputs.
-int analyse_stretch_points(const analysis_points& points, int64_t first, int32_t count, const command_line& line,
-                           const run_io& io);
+int analyse_stretch_points(const analysis_points& points, int64_t first, int32_t count,
+                           const std::function<double(int64_t)>& sample_at, const command_line& line, const run_io& io);
 
 // A run that reads the canonical header: the one the program has always made.
 int run_classic(const command_line& line, const run_io& io);

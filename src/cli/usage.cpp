@@ -54,6 +54,8 @@ std::string full_help_text() {
          "  --json       one JSON object per input on standard output instead of the\n"
          "               text (not with -v)\n"
          "  --out=PATH   write the resynthesis to PATH instead of out.wav\n"
+         "  --plot=PATH  draw the levels and one period of the input over its\n"
+         "               resynthesis into an SVG picture\n"
          "  --each       analyse every file named after it with the options before\n"
          "               it; --out=res/{name}.wav names each resynthesis (default\n"
          "               {name}.out.wav); the status is the largest of the files'\n"

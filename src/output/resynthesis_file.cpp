@@ -1,46 +1,12 @@
 #include "output/resynthesis_file.hpp"
 
+#include "output/replacing_file.hpp"
 #include "output/resynthesis.hpp"
 #include "wav/wav_header.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 
 namespace {
-
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using open_file = std::unique_ptr<std::FILE, file_closer>;
-
-// A new, hidden file beside `path`, created with the permissions a plain
-// create would give it (the umask applies); its name is written to `name`.
-open_file create_beside(const std::string& path, std::string& name) {
-  const std::filesystem::path target(path);
-  std::string hidden = ".";
-  hidden += target.filename().string();
-  hidden += '.';
-  const std::string stem = (target.parent_path() / hidden).string();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = stem + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      open_file file(fdopen(fd, "wb"));
-      if (!file) {
-        close(fd);
-        unlink(name.c_str());
-      }
-      return file;
-    }
-    if (errno != EEXIST) break;
-  }
-  return nullptr;
-}
 
 bool write_samples(std::FILE* file, const spectrum& s, int32_t trunc, const resynthesis_layout& layout) {
   const int32_t count = layout.count;
@@ -69,16 +35,5 @@ bool write_samples(std::FILE* file, const spectrum& s, int32_t trunc, const resy
 }  // namespace
 
 result<> write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_layout& layout, const std::string& path) {
-  std::string temporary;
-  open_file file = create_beside(path, temporary);
-  bool ok = file != nullptr;
-  if (ok) {
-    ok = write_samples(file.get(), s, trunc, layout);
-    // A full disk often shows only when the buffer is flushed at the close.
-    ok = std::fclose(file.release()) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
-  }
-  if (ok) return {};
-  return failure{fault::output_failed, "could not write " + path + "\n"};
+  return write_replacing(path, [&](std::FILE* file) { return write_samples(file, s, trunc, layout); });
 }
