@@ -2,7 +2,8 @@
 # Builds the benchmarks in Release and prints the figures, then the ratios
 # taken from that one run (the fastest repetition of each, so that other work
 # on the machine weighs as little as possible). With hyperfine installed it
-# also times whole processes.
+# also times whole processes, among them the classic run on 4096 samples
+# against `--auto` on ten seconds of 48 kHz stereo 24-bit, side by side.
 #
 # usage: bench/run.sh [repetitions]     (default 10)
 set -euo pipefail
@@ -11,7 +12,8 @@ cd "$(dirname "$0")/.."
 repetitions=${1:-10}
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARTIGEN_TESTS=OFF -DPARTIGEN_BENCH=ON > /dev/null
-cmake --build "$build" -j2 --target partigen partigen_bench partigen_literal partigen_copy_8k > /dev/null
+cmake --build "$build" -j2 --target partigen partigen_bench partigen_literal partigen_copy_8k \
+  partigen_make_recording > /dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -76,6 +78,8 @@ for count in (4096, 4093):
     open(f"{sys.argv[1]}/tone{count}.wav", "wb").write(header + data)
 PY
 head -c 8192 "$work/tone4096.wav" > "$work/in8k"
+# Ten seconds of a tone with an attack and a release, 48 kHz stereo 24-bit.
+"$build/bench/partigen_make_recording" "$work/tone10s.wav" 10
 program=$(realpath "$build/partigen")
 literal=$(realpath "$build/bench/partigen_literal")
 copy=$(realpath "$build/bench/partigen_copy_8k")
@@ -84,17 +88,21 @@ hyperfine -N --warmup 50 --runs "${HYPERFINE_RUNS:-500}" --export-json start.jso
   "$copy in8k out8k" "$program tone4096.wav" "$program -t0 tone4096.wav" > /dev/null
 hyperfine -N --warmup 3 --runs "${HYPERFINE_RUNS_4093:-30}" --export-json prime.json \
   "$program -t0 tone4093.wav" "$literal -t0 tone4093.wav" > /dev/null
+hyperfine -N --warmup 20 --runs "${HYPERFINE_RUNS_AUTO:-200}" --export-json auto.json \
+  "$program tone4096.wav" "$program --auto tone10s.wav" > /dev/null
 python3 - <<'PY'
 import json
 def medians(path):
     return [(r["command"].split("/")[-1], r["median"], r["min"]) for r in json.load(open(path))["results"]]
 start = medians("start.json")
 prime = medians("prime.json")
+auto = medians("auto.json")
 print("\nprocesses (hyperfine, median and min of one run):")
-for name, median, low in start + prime:
+for name, median, low in start + prime + auto:
     print(f"  {name:<40} {median * 1e3:8.2f} ms  (min {low * 1e3:.2f} ms)")
 floor = start[0][1]
 print(f"partigen 4096 samples -t64 / trivial C copy of 8 KB: {start[1][1] / floor:.2f}")
 print(f"partigen 4096 samples -t0  / trivial C copy of 8 KB: {start[2][1] / floor:.2f}")
 print(f"literal transform / partigen, -t0 on 4093 samples:   {prime[1][1] / prime[0][1]:.1f}")
+print(f"--auto on 10 s of 48 kHz stereo 24-bit / classic run on 4096 samples (one run): {auto[1][1] / auto[0][1]:.2f}")
 PY

@@ -82,7 +82,9 @@ void expect_analysed(const tone_recipe& recipe, double relative_error, int floor
 
   const auto points = resample_periods(samples, found);
   ASSERT_TRUE(points);
-  EXPECT_GE(points->points.count, points->periods * found.period);
+  // Never fewer points than samples, but for a span within a hair of a
+  // whole number of samples, which takes that number.
+  EXPECT_GE(points->points.count, points->periods * found.period * (1.0 - 1e-9));
   const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), points->periods);
   const double strongest = *std::max_element(recipe.amplitudes.begin(), recipe.amplitudes.end());
   const double scale = points->points.count / 2.0;  // a unit sine reads n / 2 in its bin
@@ -310,11 +312,11 @@ TEST(ResamplePeriods, ChoosesPeriodsPointsAndGroups) {
     int64_t first;
     int64_t count;
     int32_t periods;
-    int32_t points;  // the smooth length from periods * 123.4 up
+    int32_t points;  // the cheapest transform from periods * 123.4 up
     int32_t groups;
   } cases[] = {
-      {0, 26000, 33, 4080, 6},    // 4072.2 -> 4080 = 2^4 * 3 * 5 * 17
-      {5000, 4200, 33, 4080, 1},  // room for 33 periods only once
+      {0, 26000, 33, 4096, 6},    // 4072.2 -> 4096 = 2^12, not 4080 = 2^4 * 3 * 5 * 17
+      {5000, 4200, 33, 4096, 1},  // room for 33 periods only once
       {5000, 1000, 7, 864, 1},    // 863.8 -> 864 = 2^5 * 3^3
       {5000, 150, 0, 0, 0},       // no whole period with room around it
       {30000, 10000, 0, 0, 0},    // beyond the samples
@@ -340,6 +342,29 @@ TEST(SmoothLength, SmallestLengthOfSmallFactors) {
                {41, max_points, 42},     {1021, max_points, 1023}, {4093, max_points, 4095},
                {4096, max_points, 4096}, {4097, max_points, 0},    {4097, 16384, 4104}};
   for (const auto& c : cases) EXPECT_EQ(smooth_length_from(c.at_least, c.most), c.length) << c.at_least;
+}
+
+TEST(CheapLength, LeastCostWithinThreePercent) {
+  const struct {
+    int32_t at_least;
+    int32_t most;
+    int32_t length;
+    int64_t cost;  // n times the sum of p - 1
+  } cases[] = {
+      {1, max_points, 1, 0},
+      {41, max_points, 42, 42 * (1 + 2 + 6)},                   // 41 is prime
+      {864, max_points, 864, 864 * (5 * 1 + 3 * 2)},            // 2^5 * 3^3 is already the cheapest
+      {2900, max_points, 2916, 2916 * (2 * 1 + 6 * 2)},         // 2^2 * 3^6, not 2^2 * 5^2 * 29
+      {3912, max_points, 4000, 4000 * (5 * 1 + 3 * 4)},         // 2^5 * 5^3, not 3915 = 3^3 * 5 * 29
+      {3912, 3999, 3920, 3920 * (4 * 1 + 4 + 2 * 6)},           // 2^4 * 5 * 7^2
+      {4073, max_points, 4096, 4096 * 12},                      // beyond 3% only up to `most`
+      {4097, max_points, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cheap_length_from(c.at_least, c.most), c.length) << c.at_least;
+    EXPECT_EQ(transform_cost(c.length), c.cost) << c.length;
+  }
+  EXPECT_EQ(transform_cost(41 * 2), 0);  // a factor above 37
 }
 
 TEST(HarmonicSpectrum, BinKhIsHarmonicHAndOnlyHarmonicsMakeThePeak) {

@@ -68,17 +68,55 @@ double normalised(double cross, double energy_a, double energy_b) {
   return scale > 0.0 ? cross / std::sqrt(scale) : 0.0;
 }
 
+double energy(const double* a, int64_t width) { return dot(a, a, width); }
+
+// The region less its mean, read where it is needed: the search looks at
+// parts of a long recording, and copies out only those, so that nothing as
+// long as the whole region is made.
+class region_signal {
+ public:
+  region_signal(std::span<const double> samples, double mean) : samples_(samples), mean_(mean) {}
+
+  int64_t size() const { return static_cast<int64_t>(samples_.size()); }
+  double mean() const { return mean_; }
+  std::span<const double> samples() const { return samples_; }
+
+  // x[from .. from + count), which must lie inside the region.
+  void copy(int64_t from, int64_t count, signal& out) const {
+    out.resize(at(count));
+    const double* source = samples_.data() + from;
+    for (int64_t i = 0; i < count; ++i) out[at(i)] = source[i] - mean_;
+  }
+  signal window(int64_t from, int64_t count) const {
+    signal out;
+    copy(from, count, out);
+    return out;
+  }
+
+  // The sum of squares of x[from .. from + count), in four interleaved
+  // partial sums as dot() forms them.
+  double energy(int64_t from, int64_t count) const {
+    const double* p = samples_.data() + from;
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    const int64_t blocks = count / 4;
+    for (int64_t b = 0; b < blocks; ++b)
+      for (int32_t j = 0; j < 4; ++j) {
+        const double v = p[4 * b + j] - mean_;
+        s[j] += v * v;
+      }
+    for (int64_t i = 4 * blocks; i < count; ++i) s[0] += (p[i] - mean_) * (p[i] - mean_);
+    return (s[0] + s[1]) + (s[2] + s[3]);
+  }
+
+ private:
+  std::span<const double> samples_;
+  double mean_;
+};
+
 // out[o] = sum over t < width of a[t] * b[t + o], for o < count.
 void cross_sums(const double* a, const double* b, int64_t width, int32_t count, double* out) {
-  std::fill(out, out + count, 0.0);
-  for (int64_t t = 0; t < width; ++t) {
-    const double v = a[t];
-    const double* row = b + t;
-    for (int32_t o = 0; o < count; ++o) out[o] += v * row[o];
-  }
+  for (int32_t o = 0; o < count; ++o) out[o] = dot(a, b + o, width);
 }
-
-double energy(const double* a, int64_t width) { return dot(a, a, width); }
 
 // The normalised correlation of x[a .. a + width) with the stretch `lag`
 // later, that stretch interpolated when the lag is fractional. Needs
@@ -99,51 +137,47 @@ double correlation_at(const signal& x, int64_t a, int64_t width, double lag, std
   return normalised(cross, energy(x.data() + a, width), energy(scratch.data(), width));
 }
 
-// The normalised correlation at every lag in a short range, exactly as
-// correlation_at gives it, for the price of a few whole-lag sums: the
-// cross sums and the Gram matrix of the shifted stretches are formed once,
-// and each lag combines them with its interpolation weights.
+// The normalised correlation of `width` samples from `a` with the stretch
+// `lag` later, for lags in a short range low <= lag < high + 1, for the
+// price of a few whole-lag sums: the cross sums at whole lags are formed
+// once and each lag interpolates them with its weights; the energy of the
+// later stretch is blended linearly from the whole lags on either side.
+// (The interpolated stretch itself holds a little less of the noise near
+// half the sample rate between whole lags than at them; its own energy
+// would lift the correlation there and pull the peak towards half-sample
+// lags.) `later` points at the sample low - reach + 1 after a[0] and is
+// read on to the sample high + reach + width - 1 after a[0].
 class lag_correlation {
  public:
-  lag_correlation(const signal& x, int64_t a, int64_t width, int64_t low, int64_t high)
+  lag_correlation(const double* a, const double* later, int64_t width, int64_t low, int64_t high)
       : low_(low), span_(static_cast<int32_t>(high - low) + interpolation_taps) {
-    const int64_t first = a + low - reach + 1;  // the earliest shifted stretch
     const auto n = static_cast<std::size_t>(span_);
     cross_.resize(n);
-    gram_.resize(n * n);
-    energy_ = energy(x.data() + a, width);
-    cross_sums(x.data() + a, x.data() + first, width, span_, cross_.data());
-    std::vector<double> row(n);
-    cross_sums(x.data() + first, x.data() + first, width, span_, row.data());
-    for (std::size_t o = 0; o < n; ++o) gram_[o] = row[o];
-    // Moving both stretches on by one sample drops one product and adds one.
-    for (std::size_t i = 0; i + 1 < n; ++i)
-      for (std::size_t o = i; o + 1 < n; ++o) {
-        const auto p = static_cast<int64_t>(i);
-        const auto q = static_cast<int64_t>(o);
-        gram_[(i + 1) * n + o + 1] = gram_[i * n + o] - x[at(first + p)] * x[at(first + q)] +
-                                     x[at(first + width + p)] * x[at(first + width + q)];
-      }
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t o = 0; o < i; ++o) gram_[i * n + o] = gram_[o * n + i];
+    later_.resize(n);
+    energy_ = energy(a, width);
+    cross_sums(a, later, width, span_, cross_.data());
+    // later_[i] is the energy of later[i .. i + width): the stretch at the
+    // whole lag low - reach + 1 + i. Moving on by one sample drops one
+    // square and adds one.
+    later_[0] = energy(later, width);
+    for (std::size_t i = 1; i < n; ++i) {
+      const double leaving = later[i - 1];
+      const double entering = later[static_cast<int64_t>(i) - 1 + width];
+      later_[i] = later_[i - 1] + entering * entering - leaving * leaving;
+    }
   }
 
   // For low <= lag < high + 1.
   double operator()(double lag) const {
     const int64_t whole = floor_to_int(lag);
+    const double fraction = lag - static_cast<double>(whole);
     std::array<double, interpolation_taps> w;
-    interpolation_weights(lag - static_cast<double>(whole), w.data());
+    interpolation_weights(fraction, w.data());
     const auto offset = static_cast<std::size_t>(whole - low_);
-    const auto n = static_cast<std::size_t>(span_);
     const double cross = dot(w.data(), cross_.data() + offset, interpolation_taps);
-    // The energy of the interpolated stretch: w' G w.
-    std::array<double, interpolation_taps> gw{};
-    for (std::size_t j = 0; j < interpolation_taps; ++j) {
-      const double weight = w[j];
-      const double* g = gram_.data() + (offset + j) * n + offset;
-      for (std::size_t k = 0; k < interpolation_taps; ++k) gw[k] += weight * g[k];
-    }
-    const double shifted = dot(w.data(), gw.data(), interpolation_taps);
+    const std::size_t here = offset + reach - 1;
+    double shifted = later_[here];
+    if (fraction > 0.0) shifted += fraction * (later_[here + 1] - later_[here]);
     return normalised(cross, energy_, shifted);
   }
 
@@ -151,7 +185,7 @@ class lag_correlation {
   int64_t low_;
   int32_t span_;
   std::vector<double> cross_;
-  std::vector<double> gram_;
+  std::vector<double> later_;
   double energy_ = 0.0;
 };
 
@@ -161,9 +195,9 @@ struct peak {
 };
 
 // The maximum of f on [low, high]: a grid, then golden sections around the
-// best grid point.
+// best grid point until the bracket is narrower than `tolerance`.
 template <class F>
-peak maximise(const F& f, double low, double high) {
+peak maximise(const F& f, double low, double high, double tolerance) {
   constexpr double step = 0.125;
   peak best;
   for (double lag = low; lag <= high; lag += step) {
@@ -177,7 +211,7 @@ peak maximise(const F& f, double low, double high) {
   double d = a + ratio * (b - a);
   double fc = f(c);
   double fd = f(d);
-  while (b - a > 1e-7) {
+  while (b - a > tolerance) {
     if (fc > fd) {
       b = d;
       d = c;
@@ -198,14 +232,17 @@ peak maximise(const F& f, double low, double high) {
   return best;
 }
 
-// The highest correlation of x[a .. a + width) with itself at a lag within
-// `spread` of `centre`, on a grid of eighth samples and then refined around
-// the best two grid peaks (a narrow peak, as from strong high harmonics,
-// would show at whole lags far lower than it is).
-peak best_lag_near(const signal& x, int64_t a, int64_t width, double centre, double spread) {
-  const int64_t low = std::max<int64_t>(1, floor_to_int(centre - spread));
-  const int64_t high = ceil_to_int(centre + spread);
-  const lag_correlation c(x, a, width, low, high);
+// The brackets that the refinement and the weighing narrow the peak to: far
+// below what any later use of the lag notices.
+constexpr double fine_tolerance = 1e-7;
+
+// The highest correlation of `width` samples from `a` with the stretch a
+// lag in [low, high] later (`later` as for lag_correlation), on a grid of
+// eighth samples and then refined around the best two grid peaks (a narrow
+// peak, as from strong high harmonics, would show at whole lags far lower
+// than it is).
+peak best_lag_between(const double* a, const double* later, int64_t width, int64_t low, int64_t high) {
+  const lag_correlation c(a, later, width, low, high);
   constexpr double step = 0.125;
   const auto count = static_cast<int32_t>(static_cast<double>(high - low) / step) + 1;
   std::vector<double> value(static_cast<std::size_t>(count));
@@ -225,11 +262,27 @@ peak best_lag_near(const signal& x, int64_t a, int64_t width, double centre, dou
   for (const int32_t i : tops) {
     if (i < 0) continue;
     const double lag = static_cast<double>(low) + i * step;
-    const peak p =
-        maximise(c, std::max(static_cast<double>(low), lag - step), std::min(static_cast<double>(high), lag + step));
+    const peak p = maximise(c, std::max(static_cast<double>(low), lag - step),
+                            std::min(static_cast<double>(high), lag + step), fine_tolerance);
     if (p.value > best.value) best = p;
   }
   return best;
+}
+
+// The lags searched around `centre`, `spread` to either side.
+struct lag_range {
+  int64_t low;
+  int64_t high;
+};
+lag_range lags_around(double centre, double spread) {
+  return {std::max<int64_t>(1, floor_to_int(centre - spread)), ceil_to_int(centre + spread)};
+}
+
+// best_lag_between within one signal: x[a .. a + width) against the
+// stretch a lag within `spread` of `centre` later.
+peak best_lag_near(const signal& x, int64_t a, int64_t width, double centre, double spread) {
+  const lag_range r = lags_around(centre, spread);
+  return best_lag_between(x.data() + a, x.data() + a + r.low - reach + 1, width, r.low, r.high);
 }
 
 // ---------------------------------------------------------------------------
@@ -245,6 +298,9 @@ struct probe {
 
 // Below this correlation a probe shows no period.
 constexpr double clear_periodicity = 0.5;
+// A coarse period is narrowed to this bracket: the weighing and the
+// refinement search well beyond it.
+constexpr double coarse_tolerance = 1e-4;
 
 int32_t power_of_two_from(int64_t n) {
   int32_t m = 1;
@@ -260,7 +316,7 @@ int32_t power_of_two_from(int64_t n) {
 // there far lower than it is).
 class prober {
  public:
-  prober(const signal& x, int32_t shortest, int32_t longest, int64_t width)
+  prober(const region_signal& x, int32_t shortest, int32_t longest, int64_t width)
       : x_(x),
         shortest_(shortest),
         longest_(longest),
@@ -317,7 +373,8 @@ class prober {
       if (coarse[at(i)] < coarse[at(i - 1)] || coarse[at(i)] <= coarse[at(i + 1)] || coarse[at(i)] < leader - 0.15)
         continue;
       const double lag = from + i / 4.0;
-      const peak top = maximise(rho, std::max<double>(from, lag - 0.25), std::min<double>(longest_, lag + 0.25));
+      const peak top =
+          maximise(rho, std::max<double>(from, lag - 0.25), std::min<double>(longest_, lag + 0.25), coarse_tolerance);
       tops.push_back(top);
       best = std::max(best, top.value);
     }
@@ -344,10 +401,11 @@ class prober {
   // for tones, near 0 for noise of any colour.
   double line_share(int64_t start) {
     const int64_t n = length();
+    x_.copy(start, n, local_);
     for (int64_t t = 0; t < size_; ++t) {
       double v = 0.0;
       if (t < n)
-        v = x_[at(start + t)] *
+        v = local_[at(t)] *
             (0.5 - 0.5 * std::cos(2.0 * pi * (static_cast<double>(t) + 0.5) / static_cast<double>(n)));
       data_[at(t)] = {v, 0.0};
       other_[at(t)] = {0.0, 0.0};
@@ -400,10 +458,11 @@ class prober {
   // for lag -reach .. longest + reach, by one transform of both stretches
   // packed as the real and imaginary parts and one back.
   void correlate(int64_t start) {
-    const int64_t early = start + reach;
+    x_.copy(start, length(), local_);
+    const double* x = local_.data();
     for (int64_t t = 0; t < size_; ++t) {
-      const double a = t < width_ ? x_[at(early + t)] : 0.0;
-      const double b = t < length() ? x_[at(start + t)] : 0.0;
+      const double a = t < width_ ? x[reach + t] : 0.0;
+      const double b = t < length() ? x[t] : 0.0;
       data_[at(t)] = {a, b};
       other_[at(t)] = {0.0, 0.0};
     }
@@ -422,19 +481,19 @@ class prober {
       other_[at(k)] = {0.0, 0.0};
     }
     const cplx* back = fft(data_.data(), other_.data(), size_);
-    first_energy_ = energy(x_.data() + early, width_);
+    first_energy_ = energy(x + reach, width_);
     // Offset i in b is lag i - reach.
-    double later = energy(x_.data() + start, width_);
+    double later = energy(x, width_);
     for (int32_t i = 0; i < lags(); ++i) {
       cross_[at(i)] = back[i].re / size_;
       later_[at(i)] = later;
-      const double leaving = x_[at(start + i)];
-      const double entering = x_[at(start + i + width_)];
+      const double leaving = x[i];
+      const double entering = x[i + width_];
       later += entering * entering - leaving * leaving;
     }
   }
 
-  const signal& x_;
+  const region_signal& x_;
   int32_t shortest_;
   int32_t longest_;
   int64_t width_;
@@ -443,6 +502,7 @@ class prober {
   std::vector<cplx> other_;
   std::vector<double> cross_;
   std::vector<double> later_;
+  signal local_;  // the probe's samples
   double first_energy_ = 0.0;
 };
 
@@ -450,8 +510,8 @@ class prober {
 // Levels.
 
 // Mean square of x over [from, from + count), in dB (very low for silence).
-double level_db(const signal& x, int64_t from, int64_t count) {
-  const double power = energy(x.data() + from, count) / static_cast<double>(count);
+double level_db(const region_signal& x, int64_t from, int64_t count) {
+  const double power = x.energy(from, count) / static_cast<double>(count);
   return power > 0.0 ? 10.0 * std::log10(power) : -400.0;
 }
 
@@ -462,8 +522,8 @@ struct stretch {
 
 // The loud part: from the first to the last frame within 30 dB of the
 // loudest.
-stretch loud_part(const signal& x, int64_t frame) {
-  const auto n = static_cast<int64_t>(x.size());
+stretch loud_part(const region_signal& x, int64_t frame) {
+  const int64_t n = x.size();
   const int64_t frames = std::max<int64_t>(1, n / frame);
   std::vector<double> level(at(frames));
   for (int64_t f = 0; f < frames; ++f) {
@@ -485,7 +545,7 @@ stretch loud_part(const signal& x, int64_t frame) {
 // and changing by at most 0.5 dB per 10 ms from either neighbour. The
 // frames at an attack or a release fail that; so does the first frame
 // after it.
-stretch level_steady_part(const signal& x, stretch within, double period, double sample_rate) {
+stretch level_steady_part(const region_signal& x, stretch within, double period, double sample_rate) {
   const double per_frame = std::max(1.0, std::ceil(0.01 * sample_rate / period));
   const auto frame = std::max<int64_t>(1, std::llround(per_frame * period));
   const int64_t frames = within.count / frame;
@@ -534,21 +594,30 @@ struct refined {
 };
 
 // The longest stretch the refinement uses, around the middle of the steady
-// part; more adds time but little precision.
+// part; more adds time but little precision, and a pitch that drifts a
+// little over a long note would mislead the longest lags.
 constexpr int64_t longest_refinement = 65536;
-// Whole-lag sums for the early stages are taken over at most this many
-// samples.
-constexpr int64_t early_width = 16384;
+// Each stage compares a stretch of at most this many samples with the one
+// a lag later: the precision comes from the length of the lag.
+constexpr int64_t refinement_width = 8192;
 
 // Refines `period`, known to within `uncertainty` samples, over
-// x[part.first .. + part.count). The lag grows from stage to stage while
-// the range it must search stays within a fraction of a period, so that
-// the stage cannot slip to the next multiple.
-refined refine(const signal& x, stretch part, double period, double uncertainty) {
+// x[part.first .. + part.count). Each stage compares a stretch with the
+// one a whole number of periods later; the lag grows from stage to stage
+// while the range it must search stays within a fraction of a period, so
+// that the stage cannot slip to the next multiple, until the two stretches
+// lie at the two ends of the part.
+refined refine(const region_signal& x, stretch part, double period, double uncertainty) {
   const int64_t usable = part.count - 2 * reach - 4;
-  const auto final_multiple = std::max<int64_t>(1, floor_to_int(2.0 * static_cast<double>(usable) / 3.0 / period));
-  const int64_t a = part.first + reach;
+  const int64_t width = std::min(refinement_width, usable / 3);
   refined out{period, period, 0.0};
+  if (width < 1) return out;
+  // The longest lag, with the range searched around it, leaves room for
+  // the stretch compared.
+  const auto final_multiple = std::max<int64_t>(
+      1, floor_to_int(static_cast<double>(usable - width - 2) / period - 0.45));
+  signal early;
+  signal later;
   for (;;) {
     // The lag grows while what it must search stays within a couple of
     // samples (and well within a period).
@@ -556,10 +625,13 @@ refined refine(const signal& x, stretch part, double period, double uncertainty)
     const auto multiple = std::clamp<int64_t>(floor_to_int(room / uncertainty), 1, final_multiple);
     const double centre = static_cast<double>(multiple) * period;
     const double spread = std::min(static_cast<double>(multiple) * uncertainty + 1.0, 0.45 * period);
-    int64_t width = usable - ceil_to_int(centre + spread) - 2;
-    if (multiple < final_multiple) width = std::min(width, early_width);
-    if (width < 1) return out;
-    const peak p = best_lag_near(x, a, width, centre, spread);
+    const lag_range r = lags_around(centre, spread);
+    if (r.high + width > usable - 2) return out;
+    // The two stretches in the middle of the part.
+    const int64_t a = part.first + reach + (usable - 2 - width - r.high) / 2;
+    x.copy(a, width, early);
+    x.copy(a + r.low - reach + 1, r.high - r.low + 2 * reach + width - 1, later);
+    const peak p = best_lag_between(early.data(), later.data(), width, r.low, r.high);
     out = {p.lag / static_cast<double>(multiple), p.lag, p.value};
     period = out.period;
     if (multiple == final_multiple) return out;
@@ -573,7 +645,7 @@ refined refine(const signal& x, stretch part, double period, double uncertainty)
 // is not swayed by how near each of them lies to a whole number of
 // samples. Entry i belongs to sample part.first + i; the ends, where the
 // filter would reach outside, are 0.
-signal low_passed(const signal& x, stretch part) {
+signal low_passed(const region_signal& x, stretch part) {
   constexpr int32_t half = 48;
   constexpr double cutoff = 0.475;
   constexpr double beta = 6.0;
@@ -588,10 +660,11 @@ signal low_passed(const signal& x, stretch part) {
     h[static_cast<std::size_t>(j + half)] = sinc * window;
     sum += sinc * window;
   }
+  const signal in = x.window(part.first, part.count);
   signal out(at(part.count), 0.0);
   for (std::size_t j = 0; j < h.size(); ++j) {
     const double weight = h[j] / sum;
-    const double* source = x.data() + part.first + static_cast<int64_t>(j) - half;
+    const double* source = in.data() + static_cast<int64_t>(j) - half;
     for (int64_t t = half; t < part.count - half; ++t) out[at(t)] += weight * source[t];
   }
   return out;
@@ -645,13 +718,18 @@ std::optional<double> weigh_multiples(const signal& filtered, double period, dou
 // The steady part less the frames at either end that do not repeat after
 // one period as well as the whole does (the start of the next note, say,
 // at the same level as this one). Frames as in level_steady_part.
-stretch trim_to_period(const signal& x, stretch part, double period, double periodicity, double sample_rate) {
+stretch trim_to_period(const region_signal& x, stretch part, double period, double periodicity,
+                       double sample_rate) {
   const double per_frame = std::max(1.0, std::ceil(0.01 * sample_rate / period));
   const auto frame = std::max<int64_t>(1, std::llround(per_frame * period));
   const int64_t lag_room = ceil_to_int(period) + 2 * reach + 2;
   const double allowed = 3.0 * (1.0 - periodicity) + 0.02;
   std::vector<double> scratch;
-  auto repeats = [&](int64_t from) { return 1.0 - correlation_at(x, from, frame, period, scratch) <= allowed; };
+  signal window;
+  auto repeats = [&](int64_t from) {
+    x.copy(from - reach, frame + ceil_to_int(period) + 2 * reach + 1, window);
+    return 1.0 - correlation_at(window, reach, frame, period, scratch) <= allowed;
+  };
   int64_t first = part.first;
   int64_t end = part.first + part.count;
   const int64_t keep = part.count / 2;
@@ -670,7 +748,7 @@ stretch trim_to_period(const signal& x, stretch part, double period, double peri
 // of the harmonics enter, so noise elsewhere in the spectrum costs
 // nothing. Empty when the part holds too few stretches or no harmonic
 // stands clear of the noise.
-std::optional<double> phase_advance(const signal& x, stretch part, double period) {
+std::optional<double> phase_advance(const region_signal& x, stretch part, double period) {
   constexpr int32_t most_stretches = 16;
   constexpr double clear_ratio = 20.0;  // harmonic power over noise power in a bin
   // Periods longer than the analysis takes still get one to a stretch.
@@ -681,7 +759,7 @@ std::optional<double> phase_advance(const signal& x, stretch part, double period
       std::min<int64_t>(std::max<int64_t>(1, static_cast<int64_t>(max_points / period)), whole / 4));
   if (k < 1 || k * period > most_points) return std::nullopt;
   const auto stretches = static_cast<int32_t>(std::min<int64_t>(most_stretches, whole / k));
-  const int32_t n = smooth_length_from(static_cast<int32_t>(std::ceil(k * period)), most_points);
+  const int32_t n = cheap_length_from(static_cast<int32_t>(std::ceil(k * period)), most_points);
   const int32_t harmonics = (n - 1) / 2 / k;
   if (stretches < 3 || n == 0 || harmonics < 1) return std::nullopt;
 
@@ -696,9 +774,9 @@ std::optional<double> phase_advance(const signal& x, stretch part, double period
     const int64_t offset = (whole - k) * j / (stretches - 1);
     offsets[at(j)] = static_cast<double>(offset);
     const double start = static_cast<double>(part.first + reach) + static_cast<double>(offset) * period;
-    resample(x, start, k * period / n, values);
+    resample(x.samples(), start, k * period / n, values);
     for (int32_t i = 0; i < n; ++i) {
-      data[at(i)] = {values[at(i)], 0.0};
+      data[at(i)] = {values[at(i)] - x.mean(), 0.0};
       other[at(i)] = {0.0, 0.0};
     }
     const cplx* transform = fft(data.data(), other.data(), n);
@@ -789,11 +867,11 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
   const std::span<const double> region = samples.subspan(at(first), at(n));
   if (std::all_of(region.begin(), region.end(), [&](double v) { return v == region.front(); }))
     return none(no_period::silence);
-  double mean = 0.0;
-  for (const double v : region) mean += v;
-  mean /= static_cast<double>(n);
-  signal x(region.begin(), region.end());
-  for (double& v : x) v -= mean;
+  double sums[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int64_t i = 0; i + 4 <= n; i += 4)
+    for (int32_t j = 0; j < 4; ++j) sums[j] += region[at(i + j)];
+  for (int64_t i = n / 4 * 4; i < n; ++i) sums[0] += region[at(i)];
+  const region_signal x(region, ((sums[0] + sums[1]) + (sums[2] + sums[3])) / static_cast<double>(n));
 
   const auto shortest = static_cast<int32_t>(std::max(2.0, std::floor(sample_rate / limits.highest_frequency)));
   auto longest = static_cast<int32_t>(std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency)));
@@ -896,7 +974,8 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
   // itself at the long lag.
   std::vector<double> scratch;
   const int64_t width = std::min<int64_t>(measured.count - 2 * reach - ceil_to_int(r.period) - 4, 16384);
-  const double periodicity = correlation_at(x, measured.first + reach, width, r.period, scratch);
+  const signal start = x.window(measured.first, width + ceil_to_int(r.period) + 2 * reach + 1);
+  const double periodicity = correlation_at(start, reach, width, r.period, scratch);
   if (periodicity < clear_periodicity) return none(no_period::noise);
   // Noise lowers both correlations alike; a period that does not hold
   // (notes with no common period, a gliding or wavering pitch) lowers the

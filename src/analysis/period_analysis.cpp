@@ -27,10 +27,14 @@ std::optional<period_points> resample_periods(std::span<const double> samples, d
   if (available < 1) return std::nullopt;
   const auto k = static_cast<int32_t>(std::min<int64_t>(available, static_cast<int64_t>(max_points / period)));
 
-  // N: from k * period up; a length within a hair of a whole number is that
-  // number, so that a whole-sample period takes the samples as they are.
+  // N: from k * period up, the length within a few percent whose transform
+  // costs least; a span within a hair of a whole number of samples whose
+  // transform the passes handle is that number, so that a whole-sample
+  // period takes the samples as they are.
   const double span = k * period;
-  const auto n = smooth_length_from(static_cast<int32_t>(std::ceil(span - 1e-9 * span)));
+  const auto at_least = static_cast<int32_t>(std::ceil(span - 1e-9 * span));
+  const bool whole = std::fabs(span - at_least) <= 1e-9 * span;
+  const int32_t n = whole && smooth_length_from(at_least) == at_least ? at_least : cheap_length_from(at_least);
   const double spacing = span / n;
 
   period_points out;

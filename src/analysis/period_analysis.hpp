@@ -21,8 +21,10 @@ struct period_points {
 
 // Lays whole periods of `period` samples, taken from samples first ..
 // first + count - 1, onto N points: k is the most periods that fit in
-// max_points, N the smooth length from k * period up (never fewer points
-// than samples, so nothing is lost), and the points are the band-limited
+// max_points, N the length from k * period up to a few percent above it
+// whose transform costs least (k * period itself when that is a whole
+// number the transform handles; never fewer points than samples, so
+// nothing is lost), and the points are the band-limited
 // interpolation of the samples at spacing k * period / N. Up to 16 groups
 // of k periods, spread evenly over the stretch and each a whole number of
 // periods from the first, are averaged point by point: whatever repeats

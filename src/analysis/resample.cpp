@@ -2,10 +2,12 @@
 
 #include "analysis/sums.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -13,46 +15,69 @@ namespace {
 constexpr double pi = 3.141592653589793;
 constexpr double kaiser_beta = 10.0;
 // Positions between two samples are tabled this finely; a position in
-// between blends its two neighbours linearly, which is exact to about 1e-7.
-constexpr int32_t phases = 1024;
+// between blends its two neighbours linearly, which is exact to a few
+// parts in a million, inside what the kernel itself gives up near 0.45 of
+// the sample rate. 513 rows of 64 weights (256 KB), made in a small
+// fraction of a millisecond.
+constexpr int32_t phases = 512;
 
-// The modified Bessel function of the first kind, order 0, by its series.
-double bessel_i0(double x) {
-  const double q = x * x / 4.0;
-  double term = 1.0;
-  double sum = 1.0;
-  for (int k = 1; term > sum * 1e-17; ++k) {
-    term *= q / (static_cast<double>(k) * static_cast<double>(k));
-    sum += term;
-  }
-  return sum;
+// The Kaiser window's modified Bessel function of the first kind, order 0,
+// at x with x * x / 4 = y[i] <= kaiser_beta^2 / 4, for every y[i] at once:
+// its series summed by Horner's rule over terms enough for that range (the
+// last ones fall below 1e-20 of the sum).
+template <std::size_t n>
+void bessel_i0_series(std::array<double, n>& y) {
+  constexpr int32_t terms = 30;
+  static constexpr std::array<double, terms> coefficient = [] {
+    std::array<double, terms> c{};
+    double v = 1.0;
+    for (int32_t k = 0; k < terms; ++k) {
+      c[static_cast<std::size_t>(k)] = v;  // 1 / (k!)^2
+      v /= static_cast<double>(k + 1) * static_cast<double>(k + 1);
+    }
+    return c;
+  }();
+  std::array<double, n> sum;
+  sum.fill(coefficient[terms - 1]);
+  for (int32_t k = terms - 2; k >= 0; --k)
+    for (std::size_t i = 0; i < n; ++i) sum[i] = sum[i] * y[i] + coefficient[static_cast<std::size_t>(k)];
+  y = sum;
 }
 
-// Row p holds the weights for the fraction p / phases, each row adding up
-// to 1.
 const std::vector<double>& weight_table() {
   static const std::vector<double> table = [] {
     std::vector<double> rows(static_cast<std::size_t>(phases + 1) * interpolation_taps);
-    const double window_scale = 1.0 / bessel_i0(kaiser_beta);
-    for (int32_t p = 0; p <= phases; ++p) {
+    std::array<double, 1> top{kaiser_beta * kaiser_beta / 4.0};
+    bessel_i0_series(top);
+    const double window_scale = 1.0 / top[0];
+    std::array<double, interpolation_taps> window;
+    for (int32_t p = 0; p <= phases / 2; ++p) {
       const double fraction = static_cast<double>(p) / phases;
+      const double sine = std::sin(pi * fraction);
+      for (int32_t j = 0; j < interpolation_taps; ++j) {
+        const double edge = (static_cast<double>(j - interpolation_reach + 1) - fraction) / interpolation_reach;
+        window[static_cast<std::size_t>(j)] = kaiser_beta * kaiser_beta / 4.0 * std::max(0.0, 1.0 - edge * edge);
+      }
+      bessel_i0_series(window);
       double* row = rows.data() + static_cast<std::size_t>(p) * interpolation_taps;
       double sum = 0.0;
       for (int32_t j = 0; j < interpolation_taps; ++j) {
-        const double u = static_cast<double>(j - interpolation_reach + 1) - fraction;  // distance from t
-        const double edge = u / interpolation_reach;
+        const int32_t whole = j - interpolation_reach + 1;
+        const double u = static_cast<double>(whole) - fraction;  // distance from t
         double w = 0.0;
-        if (std::fabs(edge) < 1.0) {
-          // At a whole number of samples the sinc is exactly 0 (or 1 at 0):
-          // a computed sin(pi * u) would leave crumbs of about 1e-16.
-          double sinc = u == 0.0 ? 1.0 : 0.0;
-          if (u != std::round(u)) sinc = std::sin(pi * u) / (pi * u);
-          w = sinc * bessel_i0(kaiser_beta * std::sqrt(1.0 - edge * edge)) * window_scale;
+        if (std::fabs(u) < interpolation_reach) {
+          // At a whole number of samples the sinc is exactly 0 (or 1 at 0).
+          double sinc = whole == 0 ? 1.0 : 0.0;
+          if (p > 0) sinc = (whole % 2 == 0 ? -sine : sine) / (pi * u);
+          w = sinc * window[static_cast<std::size_t>(j)] * window_scale;
         }
         row[j] = w;
         sum += w;
       }
       for (int32_t j = 0; j < interpolation_taps; ++j) row[j] /= sum;
+      if (2 * p == phases) continue;  // its own mirror image
+      double* mirror = rows.data() + static_cast<std::size_t>(phases - p) * interpolation_taps;
+      for (int32_t j = 0; j < interpolation_taps; ++j) mirror[interpolation_taps - 1 - j] = row[j];
     }
     return rows;
   }();
