@@ -19,7 +19,7 @@ constexpr double kaiser_beta = 10.0;
 // parts in a million, inside what the kernel itself gives up near 0.45 of
 // the sample rate. 513 rows of 64 weights (256 KB), made in a small
 // fraction of a millisecond.
-constexpr int32_t phases = 512;
+constexpr int32_t phases = interpolation_phases;
 
 // The Kaiser window's modified Bessel function of the first kind, order 0,
 // at x with x * x / 4 = y[i] <= kaiser_beta^2 / 4, for every y[i] at once:
