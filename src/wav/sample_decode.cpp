@@ -67,12 +67,13 @@ void decode(const uint8_t* data, std::size_t channels, uint32_t channel, std::sp
   using sum_type = std::conditional_t<std::is_integral_v<decltype(Reader::at(data))>, int64_t, double>;
   if (channels == 2) {
     // The same sums, with the count known: halving is a multiplication.
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const uint8_t* frame = data + i * block;
+    const uint8_t* frame = data;
+    for (double& v : out) {
       sum_type sum = 0;
       sum += Reader::at(frame);
       sum += Reader::at(frame + width);
-      out[i] = static_cast<double>(sum) / 2.0;
+      v = static_cast<double>(sum) * 0.5;
+      frame += 2 * width;
     }
     return;
   }
