@@ -14,11 +14,11 @@
 // How the period is found:
 //  1. The region, less its mean. Frames of about one longest period give
 //     the loud part (within 30 dB of the loudest frame).
-//  2. Probes spread over the loud part each give a coarse period from the
-//     normalised correlation at every lag (by transform, read between
-//     whole lags by interpolation): the shortest lag whose correlation
-//     comes close to the best one. The longest run of probes that agree is
-//     where the pitch holds. No clear probe means noise, or a chord when
+//  2. Up to eight probes spread over the loud part each give a coarse
+//     period from the normalised correlation at every lag (by transform,
+//     read between whole lags by interpolation): the shortest lag whose
+//     correlation comes close to the best one. The longest run of probes
+//     that agree is where the pitch holds. No clear probe means noise, or a chord when
 //     the spectrum is made of sharp lines; a run over too few of them
 //     means the pitch moves.
 //  3. Within that run, frames of whole periods give the level; the longest
@@ -109,19 +109,9 @@ class region_signal {
     return out;
   }
 
-  // The sum of squares of x[from .. from + count), in four interleaved
-  // partial sums as dot() forms them.
+  // The sum of squares of x[from .. from + count).
   double energy(int64_t from, int64_t count) const {
-    const double* p = samples_.data() + from;
-    double s[4] = {0.0, 0.0, 0.0, 0.0};
-    const int64_t blocks = count / 4;
-    for (int64_t b = 0; b < blocks; ++b)
-      for (int32_t j = 0; j < 4; ++j) {
-        const double v = p[4 * b + j] - mean_;
-        s[j] += v * v;
-      }
-    for (int64_t i = 4 * blocks; i < count; ++i) s[0] += (p[i] - mean_) * (p[i] - mean_);
-    return (s[0] + s[1]) + (s[2] + s[3]);
+    return sums().squares_about(samples_.data() + from, count, mean_);
   }
 
  private:
@@ -131,26 +121,7 @@ class region_signal {
 
 // out[o] = sum over t < width of a[t] * b[t + o], for o < count.
 void cross_sums(const double* a, const double* b, int64_t width, int32_t count, double* out) {
-  for (int32_t o = 0; o < count; ++o) out[o] = dot(a, b + o, width);
-}
-
-// The normalised correlation of x[a .. a + width) with the stretch `lag`
-// later, that stretch interpolated when the lag is fractional. Needs
-// `reach` samples of room around the later stretch.
-double correlation_at(const signal& x, int64_t a, int64_t width, double lag, std::vector<double>& scratch) {
-  const int64_t whole = floor_to_int(lag);
-  std::array<double, interpolation_taps> w;
-  interpolation_weights(lag - static_cast<double>(whole), w.data());
-  scratch.assign(at(width), 0.0);
-  const double* base = x.data() + a + whole - reach + 1;
-  for (int32_t j = 0; j < interpolation_taps; ++j) {
-    const double weight = w[static_cast<std::size_t>(j)];
-    if (weight == 0.0) continue;
-    const double* source = base + j;
-    for (int64_t t = 0; t < width; ++t) scratch[at(t)] += weight * source[t];
-  }
-  const double cross = dot(x.data() + a, scratch.data(), width);
-  return normalised(cross, energy(x.data() + a, width), energy(scratch.data(), width));
+  sums().cross_sums(a, b, width, count, out);
 }
 
 // The normalised correlation of `width` samples from `a` with the stretch
@@ -240,6 +211,15 @@ class lag_correlation {
   std::vector<double> gram_;
   double energy_ = 0.0;
 };
+
+// The normalised correlation of x[a .. a + width) with the stretch `lag`
+// later, that stretch interpolated when the lag is fractional. Needs
+// `reach` samples of room around the later stretch.
+double correlation_at(const signal& x, int64_t a, int64_t width, double lag) {
+  const int64_t whole = floor_to_int(lag);
+  const lag_correlation c(x.data() + a, x.data() + a + whole - reach + 1, width, whole, whole, true);
+  return c(lag);
+}
 
 struct peak {
   double lag = 0.0;
@@ -402,6 +382,10 @@ struct probe {
 
 // Below this correlation a probe shows no period.
 constexpr double clear_periodicity = 0.5;
+// Probes spread over the loud part at most: enough to see where the pitch
+// holds and where it moves; each costs two transforms of 4096 points at
+// 48000 samples per second.
+constexpr int64_t most_probes = 8;
 // A coarse period is narrowed to this bracket: the weighing and the
 // refinement search well beyond it.
 constexpr double coarse_tolerance = 1e-4;
@@ -428,15 +412,43 @@ class prober {
         size_(power_of_two_from(length())),
         data_(at(size_)),
         other_(at(size_)),
+        first_product_(at(size_)),
+        second_product_(at(size_)),
         cross_(at(lags())),
         later_(at(lags())) {}
 
   // The samples a probe takes from its start.
   int64_t length() const { return width_ + longest_ + 2 * reach + 1; }
 
-  probe measure(int64_t start) {
+  // The probes starting at `starts`, two at a time: the cross sums of two
+  // probes are real, so one transform takes both back, one as the real
+  // part and one as the imaginary part.
+  std::vector<probe> measure(const std::vector<int64_t>& starts) {
+    std::vector<probe> found;
+    for (std::size_t i = 0; i < starts.size(); i += 2) {
+      const bool both = i + 1 < starts.size();
+      cross_product(starts[i], first_product_);
+      if (both) cross_product(starts[i + 1], second_product_);
+      for (int32_t k = 0; k < size_; ++k) {
+        const cplx f = first_product_[at(k)];
+        const cplx s = both ? second_product_[at(k)] : cplx{0.0, 0.0};
+        data_[at(k)] = {f.re + s.im, f.im - s.re};  // f - i s
+        other_[at(k)] = {0.0, 0.0};
+      }
+      const cplx* back = fft(data_.data(), other_.data(), size_);
+      for (std::size_t j = 0; j < (both ? 2u : 1u); ++j) {
+        // Offset i in b is lag i - reach.
+        for (int32_t l = 0; l < lags(); ++l) cross_[at(l)] = (j == 0 ? back[l].re : -back[l].im) / size_;
+        energies(starts[i + j]);
+        found.push_back(analyse(starts[i + j]));
+      }
+    }
+    return found;
+  }
+
+ private:
+  probe analyse(int64_t start) {
     probe p{start, length()};
-    correlate(start);
     // Candidates: peaks after the correlation first turns negative, found
     // on a grid of quarter samples and then refined.
     int32_t from = 1;
@@ -445,20 +457,20 @@ class prober {
     if (from >= longest_) return p;
     const int32_t grid = 4 * (longest_ - from) + 1;
     std::vector<double> coarse(at(grid));
+    // Whole lags as they are; lags from + m + q / 4 from the cross sums
+    // interpolated with the weights of that fraction.
+    for (int32_t m = 0; 4 * m < grid; ++m) {
+      const auto here = static_cast<std::size_t>(from + m + reach);
+      coarse[at(4 * m)] = normalised(cross_[here], first_energy_, later_[here]);
+    }
     std::array<double, interpolation_taps> w;
-    std::vector<double> sums;
-    for (int32_t q = 0; q < 4; ++q) {
-      // Lags from + m + q / 4: the cross sums filtered with the weights of
-      // that fraction, all lags at once.
+    std::vector<double> sums(at(longest_ - from + 1));
+    for (int32_t q = 1; q < 4; ++q) {
       const double fraction = q / 4.0;
       interpolation_weights(fraction, w.data());
       const int32_t count = (grid - q + 3) / 4;
-      sums.assign(at(count), 0.0);
-      for (std::size_t j = 0; j < interpolation_taps; ++j) {
-        const double weight = w[j];
-        const double* source = cross_.data() + from + 1 + j;  // lag from - reach + 1 + j
-        for (int32_t m = 0; m < count; ++m) sums[at(m)] += weight * source[m];
-      }
+      // Entry m from the cross sums at lags from + m - reach + 1 on.
+      cross_sums(w.data(), cross_.data() + from + 1, interpolation_taps, count, sums.data());
       for (int32_t m = 0; m < count; ++m) {
         const auto here = static_cast<std::size_t>(from + m + reach);
         const double later = later_[here] + fraction * (later_[here + 1] - later_[here]);
@@ -499,6 +511,7 @@ class prober {
     return p;
   }
 
+ public:
   // The share of the power of a Hann-windowed stretch that lies in sharp
   // spectral lines: bins far above the medians of the bins on either side
   // of them (a steep but smooth spectrum is above one side only). Near 1
@@ -558,10 +571,12 @@ class prober {
     return normalised(cross, first_energy_, later);
   }
 
-  // Cross sums of x[start + reach .. + width) with the stretch `lag` later
-  // for lag -reach .. longest + reach, by one transform of both stretches
-  // packed as the real and imaginary parts and one back.
-  void correlate(int64_t start) {
+  // The product of the transforms of x[start + reach .. + width) and of
+  // the stretch from `start` on, whose transform back is the cross sums
+  // of the first with the second `lag` later, for lag -reach .. longest +
+  // reach: both stretches packed as the real and imaginary parts of one
+  // transform. Conjugated, for the way back by the same transform.
+  void cross_product(int64_t start, std::vector<cplx>& out) {
     x_.copy(start, length(), local_);
     const double* x = local_.data();
     for (int64_t t = 0; t < size_; ++t) {
@@ -571,25 +586,24 @@ class prober {
       other_[at(t)] = {0.0, 0.0};
     }
     const cplx* z = fft(data_.data(), other_.data(), size_);
-    // Cross spectrum conj(A) * B, conjugated for the way back.
-    std::vector<cplx> cross(at(size_));
     for (int32_t k = 0; k < size_; ++k) {
       const cplx p = z[k];
       const cplx q = z[(size_ - k) % size_];
       const cplx a{(p.re + q.re) / 2.0, (p.im - q.im) / 2.0};
       const cplx b{(p.im + q.im) / 2.0, (q.re - p.re) / 2.0};
-      cross[at(k)] = {a.re * b.re + a.im * b.im, -(a.re * b.im - a.im * b.re)};
+      out[at(k)] = {a.re * b.re + a.im * b.im, -(a.re * b.im - a.im * b.re)};
     }
-    for (int32_t k = 0; k < size_; ++k) {
-      data_[at(k)] = cross[at(k)];
-      other_[at(k)] = {0.0, 0.0};
-    }
-    const cplx* back = fft(data_.data(), other_.data(), size_);
+  }
+
+  // The energies of the probe from `start`: of its first stretch, and of
+  // the stretch `lag` later for every lag.
+  void energies(int64_t start) {
+    x_.copy(start, length(), local_);
+    const double* x = local_.data();
     first_energy_ = energy(x + reach, width_);
     // Offset i in b is lag i - reach.
     double later = energy(x, width_);
     for (int32_t i = 0; i < lags(); ++i) {
-      cross_[at(i)] = back[i].re / size_;
       later_[at(i)] = later;
       const double leaving = x[i];
       const double entering = x[i + width_];
@@ -604,6 +618,8 @@ class prober {
   int32_t size_;
   std::vector<cplx> data_;
   std::vector<cplx> other_;
+  std::vector<cplx> first_product_;
+  std::vector<cplx> second_product_;
   std::vector<double> cross_;
   std::vector<double> later_;
   signal local_;  // the probe's samples
@@ -861,11 +877,10 @@ stretch trim_to_period(const region_signal& x, stretch part, double period, doub
   const auto frame = std::max<int64_t>(1, std::llround(per_frame * period));
   const int64_t lag_room = ceil_to_int(period) + 2 * reach + 2;
   const double allowed = 3.0 * (1.0 - periodicity) + 0.02;
-  std::vector<double> scratch;
   signal window;
   auto repeats = [&](int64_t from) {
     x.copy(from - reach, frame + ceil_to_int(period) + 2 * reach + 1, window);
-    return 1.0 - correlation_at(window, reach, frame, period, scratch) <= allowed;
+    return 1.0 - correlation_at(window, reach, frame, period) <= allowed;
   };
   int64_t first = part.first;
   int64_t end = part.first + part.count;
@@ -892,11 +907,7 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
   const std::span<const double> region = samples.subspan(at(first), at(n));
   if (std::all_of(region.begin(), region.end(), [&](double v) { return v == region.front(); }))
     return none(no_period::silence);
-  double sums[4] = {0.0, 0.0, 0.0, 0.0};
-  for (int64_t i = 0; i + 4 <= n; i += 4)
-    for (int32_t j = 0; j < 4; ++j) sums[j] += region[at(i + j)];
-  for (int64_t i = n / 4 * 4; i < n; ++i) sums[0] += region[at(i)];
-  const region_signal x(region, ((sums[0] + sums[1]) + (sums[2] + sums[3])) / static_cast<double>(n));
+  const region_signal x(region, sums().sum(region.data(), n) / static_cast<double>(n));
 
   const auto shortest = static_cast<int32_t>(std::max(2.0, std::floor(sample_rate / limits.highest_frequency)));
   auto longest = static_cast<int32_t>(std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency)));
@@ -909,13 +920,13 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
   if (longest < shortest + 2) return none(no_period::too_short);
   prober probes(x, shortest, longest, longest);
   const int64_t probe_length = probes.length();
-  const auto count = std::clamp<int64_t>(loud.count / probe_length, 1, 12);
-  std::vector<probe> found;
+  const auto count = std::clamp<int64_t>(loud.count / probe_length, 1, most_probes);
+  std::vector<int64_t> starts;
   for (int64_t i = 0; i < count; ++i) {
     const int64_t room = loud.count - probe_length;
-    const int64_t start = loud.first + (count == 1 ? room / 2 : room * i / (count - 1));
-    found.push_back(probes.measure(start));
+    starts.push_back(loud.first + (count == 1 ? room / 2 : room * i / (count - 1)));
   }
+  const std::vector<probe> found = probes.measure(starts);
 
   // The longest run of clear probes whose periods agree within 1%, up to a
   // small whole ratio (a probe may take a multiple of the period; the
@@ -992,10 +1003,9 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
 
   // 6. Periodicity over one period, and whether the tone still resembles
   // itself at the long lag.
-  std::vector<double> scratch;
   const int64_t width = std::min<int64_t>(measured.count - 2 * reach - ceil_to_int(r.period) - 4, 16384);
   const signal start = x.window(measured.first, width + ceil_to_int(r.period) + 2 * reach + 1);
-  const double periodicity = correlation_at(start, reach, width, r.period, scratch);
+  const double periodicity = correlation_at(start, reach, width, r.period);
   if (periodicity < clear_periodicity) return none(no_period::noise);
   // Noise lowers both correlations alike; a period that does not hold
   // (notes with no common period, a gliding or wavering pitch) lowers the
