@@ -98,6 +98,9 @@ TEST(WavFile, DecodesEachEncodingLayoutAndChannelChoice) {
       {"24-bit, three channels mixed: one rounding",
        simple_wav(pcm(24, 3), pcm24_bytes({1, 1, 2, -8388608, -8388608, -8388607, 8388607, 8388607, 8388607})),
        mix_all_channels, 48000, 3, int24, {4.0 / 3.0, -25165823.0 / 3.0, 8388607}},
+      {"24-bit stereo mixed, to the last frame",
+       simple_wav(pcm(24, 2), pcm24_bytes({-8388608, -8388607, 8388607, 8388607, -1, 0, 0x123456, -0x654321})),
+       mix_all_channels, 48000, 2, int24, {-16777215 / 2.0, 8388607, -0.5, (0x123456 - 0x654321) / 2.0}},
       {"24-bit, three channels, channel 3",
        simple_wav(pcm(24, 3), pcm24_bytes({1, 1, 2, -8388608, -8388608, -8388607})), 3, 48000, 3, int24,
        {2, -8388607}},
@@ -185,7 +188,7 @@ TEST(WavFile, DecodesEachEncodingLayoutAndChannelChoice) {
     EXPECT_EQ(read->channels, c.channels) << c.what;
     EXPECT_EQ(read->encoding, c.encoding) << c.what;
     EXPECT_EQ(read->frames, c.samples.size()) << c.what;
-    EXPECT_EQ(read->samples, c.samples) << c.what;
+    EXPECT_EQ(std::vector<double>(read->samples.begin(), read->samples.end()), c.samples) << c.what;
   }
 }
 

@@ -2,9 +2,7 @@
 
 #include "analysis/fft.hpp"
 #include "analysis/resample.hpp"
-#include "analysis/spectrum.hpp"
 #include "analysis/sums.hpp"
-#include "analysis/transform_length.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,11 +14,11 @@
 // How the period is found:
 //  1. The region, less its mean. Frames of about one longest period give
 //     the loud part (within 30 dB of the loudest frame).
-//  2. Probes spread over the loud part each give a coarse period from the
-//     normalised correlation at every lag (by transform, read between
-//     whole lags by interpolation): the shortest lag whose correlation
-//     comes close to the best one. The longest run of probes that agree is
-//     where the pitch holds. No clear probe means noise, or a chord when
+//  2. Up to eight probes spread over the loud part each give a coarse
+//     period from the normalised correlation at every lag (by transform,
+//     read between whole lags by interpolation): the shortest lag whose
+//     correlation comes close to the best one. The longest run of probes
+//     that agree is where the pitch holds. No clear probe means noise, or a chord when
 //     the spectrum is made of sharp lines; a run over too few of them
 //     means the pitch moves.
 //  3. Within that run, frames of whole periods give the level; the longest
@@ -30,16 +28,16 @@
 //     that explains about as much as the best is the period. A multiple
 //     explains a tone as well as the period; a fraction only explains it
 //     when nothing else repeats less often.
-//  5. The period is refined over the steady part by the correlation of the
-//     signal with itself m periods later, interpolated between samples, m
-//     growing stage by stage until the lag spans two thirds of it.
+//  5. The period is refined over (at most 65536 samples in the middle of)
+//     the steady part by the correlation of a stretch with the one m
+//     periods later, interpolated between samples, m growing stage by stage
+//     until the two stretches lie at the two ends of it. The precision
+//     comes from the length of the lag: parts in ten million over a second
+//     of tone, even in noise.
 //  6. A tone that resembles itself far less at that long lag than one
 //     period on has no steady period. Frames at the ends of the steady
 //     part that do not repeat after one period are left out, and the
 //     period is measured again without them.
-//  7. The phase advance of the clear harmonics over the steady part gives
-//     the last digits: only the bins of the harmonics enter, so the noise
-//     between them costs nothing.
 
 namespace {
 
@@ -87,25 +85,33 @@ class region_signal {
     const double* source = samples_.data() + from;
     for (int64_t i = 0; i < count; ++i) out[at(i)] = source[i] - mean_;
   }
+  // The same through the filter (-1, 4, 10, 4, -1) / 16, which keeps
+  // three quarters of the amplitude at a quarter of the sample rate and
+  // falls to nothing at half of it: noise there, which interpolation
+  // between samples keeps less of than at whole samples, would otherwise
+  // pull the energy of a stretch read between samples down, and the
+  // correlation peak towards half-sample lags. Filtering both stretches
+  // alike moves no peak. Two samples before `from` and after the end must
+  // lie inside the region too.
+  void smoothed(int64_t from, int64_t count, signal& out) const {
+    out.resize(at(count));
+    const double* source = samples_.data() + from;
+    for (int64_t i = 0; i < count; ++i) {
+      const double centre = source[i] - mean_;
+      const double near = (source[i - 1] - mean_) + (source[i + 1] - mean_);
+      const double far = (source[i - 2] - mean_) + (source[i + 2] - mean_);
+      out[at(i)] = (10.0 * centre + 4.0 * near - far) / 16.0;
+    }
+  }
   signal window(int64_t from, int64_t count) const {
     signal out;
     copy(from, count, out);
     return out;
   }
 
-  // The sum of squares of x[from .. from + count), in four interleaved
-  // partial sums as dot() forms them.
+  // The sum of squares of x[from .. from + count).
   double energy(int64_t from, int64_t count) const {
-    const double* p = samples_.data() + from;
-    double s[4] = {0.0, 0.0, 0.0, 0.0};
-    const int64_t blocks = count / 4;
-    for (int64_t b = 0; b < blocks; ++b)
-      for (int32_t j = 0; j < 4; ++j) {
-        const double v = p[4 * b + j] - mean_;
-        s[j] += v * v;
-      }
-    for (int64_t i = 4 * blocks; i < count; ++i) s[0] += (p[i] - mean_) * (p[i] - mean_);
-    return (s[0] + s[1]) + (s[2] + s[3]);
+    return sums().squares_about(samples_.data() + from, count, mean_);
   }
 
  private:
@@ -115,41 +121,25 @@ class region_signal {
 
 // out[o] = sum over t < width of a[t] * b[t + o], for o < count.
 void cross_sums(const double* a, const double* b, int64_t width, int32_t count, double* out) {
-  for (int32_t o = 0; o < count; ++o) out[o] = dot(a, b + o, width);
-}
-
-// The normalised correlation of x[a .. a + width) with the stretch `lag`
-// later, that stretch interpolated when the lag is fractional. Needs
-// `reach` samples of room around the later stretch.
-double correlation_at(const signal& x, int64_t a, int64_t width, double lag, std::vector<double>& scratch) {
-  const int64_t whole = floor_to_int(lag);
-  std::array<double, interpolation_taps> w;
-  interpolation_weights(lag - static_cast<double>(whole), w.data());
-  scratch.assign(at(width), 0.0);
-  const double* base = x.data() + a + whole - reach + 1;
-  for (int32_t j = 0; j < interpolation_taps; ++j) {
-    const double weight = w[static_cast<std::size_t>(j)];
-    if (weight == 0.0) continue;
-    const double* source = base + j;
-    for (int64_t t = 0; t < width; ++t) scratch[at(t)] += weight * source[t];
-  }
-  const double cross = dot(x.data() + a, scratch.data(), width);
-  return normalised(cross, energy(x.data() + a, width), energy(scratch.data(), width));
+  sums().cross_sums(a, b, width, count, out);
 }
 
 // The normalised correlation of `width` samples from `a` with the stretch
 // `lag` later, for lags in a short range low <= lag < high + 1, for the
 // price of a few whole-lag sums: the cross sums at whole lags are formed
-// once and each lag interpolates them with its weights; the energy of the
-// later stretch is blended linearly from the whole lags on either side.
-// (The interpolated stretch itself holds a little less of the noise near
-// half the sample rate between whole lags than at them; its own energy
-// would lift the correlation there and pull the peak towards half-sample
-// lags.) `later` points at the sample low - reach + 1 after a[0] and is
-// read on to the sample high + reach + width - 1 after a[0].
+// once and each lag interpolates them with its weights. `later` points at
+// the sample low - reach + 1 after a[0] and is read on to the sample
+// high + reach + width - 1 after a[0].
+//
+// rough() blends the energy of the later stretch linearly from the whole
+// lags on either side; operator() takes the energy of the interpolated
+// stretch itself, w' G w with G the Gram matrix of the shifted stretches
+// (formed once, only when asked for). Only the latter divides out the
+// small errors of the interpolation's gain, which shift the peak of a
+// clear tone by some thousandths of a sample otherwise.
 class lag_correlation {
  public:
-  lag_correlation(const double* a, const double* later, int64_t width, int64_t low, int64_t high)
+  lag_correlation(const double* a, const double* later, int64_t width, int64_t low, int64_t high, bool exact)
       : low_(low), span_(static_cast<int32_t>(high - low) + interpolation_taps) {
     const auto n = static_cast<std::size_t>(span_);
     cross_.resize(n);
@@ -165,10 +155,42 @@ class lag_correlation {
       const double entering = later[static_cast<int64_t>(i) - 1 + width];
       later_[i] = later_[i - 1] + entering * entering - leaving * leaving;
     }
+    if (!exact) return;
+    gram_.resize(n * n);
+    cross_sums(later, later, width, span_, gram_.data());
+    // Moving both stretches on by one sample drops one product and adds one.
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const double leaving = later[i];
+      const double entering = later[static_cast<int64_t>(i) + width];
+      for (std::size_t o = i; o + 1 < n; ++o)
+        gram_[(i + 1) * n + o + 1] =
+            gram_[i * n + o] - leaving * later[o] + entering * later[static_cast<int64_t>(o) + width];
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t o = 0; o < i; ++o) gram_[i * n + o] = gram_[o * n + i];
   }
 
-  // For low <= lag < high + 1.
+  // For low <= lag < high + 1: with the energy of the interpolated stretch
+  // when the Gram matrix was formed.
   double operator()(double lag) const {
+    if (gram_.empty()) return rough(lag);
+    const int64_t whole = floor_to_int(lag);
+    std::array<double, interpolation_taps> w;
+    interpolation_weights(lag - static_cast<double>(whole), w.data());
+    const auto offset = static_cast<std::size_t>(whole - low_);
+    const double cross = dot(w.data(), cross_.data() + offset, interpolation_taps);
+    const auto n = static_cast<std::size_t>(span_);
+    std::array<double, interpolation_taps> gw{};
+    for (std::size_t j = 0; j < interpolation_taps; ++j) {
+      const double weight = w[j];
+      const double* g = gram_.data() + (offset + j) * n + offset;
+      for (std::size_t k = 0; k < interpolation_taps; ++k) gw[k] += weight * g[k];
+    }
+    return normalised(cross, energy_, dot(w.data(), gw.data(), interpolation_taps));
+  }
+
+  // The same with the energy of the later stretch blended between whole lags.
+  double rough(double lag) const {
     const int64_t whole = floor_to_int(lag);
     const double fraction = lag - static_cast<double>(whole);
     std::array<double, interpolation_taps> w;
@@ -186,13 +208,49 @@ class lag_correlation {
   int32_t span_;
   std::vector<double> cross_;
   std::vector<double> later_;
+  std::vector<double> gram_;
   double energy_ = 0.0;
 };
+
+// The normalised correlation of x[a .. a + width) with the stretch `lag`
+// later, that stretch interpolated when the lag is fractional. Needs
+// `reach` samples of room around the later stretch.
+double correlation_at(const signal& x, int64_t a, int64_t width, double lag) {
+  const int64_t whole = floor_to_int(lag);
+  const lag_correlation c(x.data() + a, x.data() + a + whole - reach + 1, width, whole, whole, true);
+  return c(lag);
+}
 
 struct peak {
   double lag = 0.0;
   double value = -2.0;
+  // How sharply the correlation falls away from the peak: the value less
+  // the mean of the values half a sample to either side, over 0.25; 0 when
+  // not measured.
+  double bend = 0.0;
 };
+
+// How far the lag of a peak, measured over `width` samples, may be off:
+// four times what noise moves it by, and at least 0.05 of a sample. With
+// u = 1 - value the part of the tone that does not repeat (noise) and c
+// the bend, noise crossed with the tone tilts the correlation near the
+// peak by about sqrt(u / width) times the tone's own slope, which moves
+// the peak by sqrt(u / (width * c)); noise crossed with noise adds ripples
+// of about u / sqrt(width) with the noise's own steep slopes, which move it
+// by about 0.9 u / (c * sqrt(width)). A broad peak (a low tone with few
+// harmonics) in noise is far less sure than a narrow one. A `rough` peak
+// (energies blended between whole lags) may also lean by up to
+// 1 / (width * c) towards one side: the cross sums of stretches with sharp
+// ends do. `noise` is u as the shortest lag measured it: at longer lags a
+// tone that does not hold its period leaves more unexplained, which is no
+// reason to search wider.
+double lag_uncertainty(const peak& p, int64_t width, bool rough, double noise = 2.0) {
+  const double unexplained = std::max(std::min(1.0 - p.value, noise), 1e-12);
+  const double bend = std::max(p.bend, 1e-12);
+  const auto w = static_cast<double>(width);
+  const double moved = std::sqrt(unexplained / (w * bend)) + 0.9 * unexplained / (bend * std::sqrt(w));
+  return std::max(0.05, 4.0 * moved) + (rough ? 1.0 / (w * bend) : 0.0);
+}
 
 // The maximum of f on [low, high]: a grid, then golden sections around the
 // best grid point until the bracket is narrower than `tolerance`.
@@ -236,17 +294,40 @@ peak maximise(const F& f, double low, double high, double tolerance) {
 // below what any later use of the lag notices.
 constexpr double fine_tolerance = 1e-7;
 
+// The peak of f near `found` from f at the three tabled positions of the
+// interpolation weights around it, where f is exact: the vertex of the
+// parabola through them. Between tabled positions the weights are blended
+// linearly, so f bends only at them and its maximum sits on one of them,
+// up to 1 / (2 * interpolation_phases) of a sample off; the parabola takes
+// that away. `found` as it is where the three do not make a peak or leave
+// [low, high].
+template <class F>
+peak on_tabled_positions(const F& f, peak found, double low, double high) {
+  constexpr double h = 1.0 / interpolation_phases;
+  const double centre = std::round(found.lag * interpolation_phases) / interpolation_phases;
+  if (centre - h < low || centre + h > high) return found;
+  const double before = f(centre - h);
+  const double at_centre = f(centre);
+  const double after = f(centre + h);
+  const double bend = before - 2.0 * at_centre + after;
+  if (!(bend < 0.0) || before > at_centre || after > at_centre) return found;
+  const double shift = 0.5 * (before - after) / bend;  // in steps of h, within half a step
+  return {centre + shift * h, at_centre - 0.125 * (before - after) * (before - after) / bend, 0.0};
+}
+
 // The highest correlation of `width` samples from `a` with the stretch a
 // lag in [low, high] later (`later` as for lag_correlation), on a grid of
 // eighth samples and then refined around the best two grid peaks (a narrow
 // peak, as from strong high harmonics, would show at whole lags far lower
 // than it is).
-peak best_lag_between(const double* a, const double* later, int64_t width, int64_t low, int64_t high) {
-  const lag_correlation c(a, later, width, low, high);
+peak best_lag_between(const double* a, const double* later, int64_t width, int64_t low, int64_t high,
+                      bool exact = false) {
+  const lag_correlation c(a, later, width, low, high, exact);
   constexpr double step = 0.125;
   const auto count = static_cast<int32_t>(static_cast<double>(high - low) / step) + 1;
   std::vector<double> value(static_cast<std::size_t>(count));
-  for (int32_t i = 0; i < count; ++i) value[static_cast<std::size_t>(i)] = c(static_cast<double>(low) + i * step);
+  for (int32_t i = 0; i < count; ++i)
+    value[static_cast<std::size_t>(i)] = c.rough(static_cast<double>(low) + i * step);
   std::array<int32_t, 2> tops{-1, -1};
   for (int32_t i = 0; i < count; ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -266,6 +347,9 @@ peak best_lag_between(const double* a, const double* later, int64_t width, int64
                             std::min(static_cast<double>(high), lag + step), fine_tolerance);
     if (p.value > best.value) best = p;
   }
+  best = on_tabled_positions(c, best, static_cast<double>(low), static_cast<double>(high));
+  if (best.lag - 0.5 >= static_cast<double>(low) && best.lag + 0.5 < static_cast<double>(high + 1))
+    best.bend = (best.value - 0.5 * (c(best.lag - 0.5) + c(best.lag + 0.5))) / 0.25;
   return best;
 }
 
@@ -298,6 +382,10 @@ struct probe {
 
 // Below this correlation a probe shows no period.
 constexpr double clear_periodicity = 0.5;
+// Probes spread over the loud part at most: enough to see where the pitch
+// holds and where it moves; each costs two transforms of 4096 points at
+// 48000 samples per second.
+constexpr int64_t most_probes = 8;
 // A coarse period is narrowed to this bracket: the weighing and the
 // refinement search well beyond it.
 constexpr double coarse_tolerance = 1e-4;
@@ -324,15 +412,43 @@ class prober {
         size_(power_of_two_from(length())),
         data_(at(size_)),
         other_(at(size_)),
+        first_product_(at(size_)),
+        second_product_(at(size_)),
         cross_(at(lags())),
         later_(at(lags())) {}
 
   // The samples a probe takes from its start.
   int64_t length() const { return width_ + longest_ + 2 * reach + 1; }
 
-  probe measure(int64_t start) {
+  // The probes starting at `starts`, two at a time: the cross sums of two
+  // probes are real, so one transform takes both back, one as the real
+  // part and one as the imaginary part.
+  std::vector<probe> measure(const std::vector<int64_t>& starts) {
+    std::vector<probe> found;
+    for (std::size_t i = 0; i < starts.size(); i += 2) {
+      const bool both = i + 1 < starts.size();
+      cross_product(starts[i], first_product_);
+      if (both) cross_product(starts[i + 1], second_product_);
+      for (int32_t k = 0; k < size_; ++k) {
+        const cplx f = first_product_[at(k)];
+        const cplx s = both ? second_product_[at(k)] : cplx{0.0, 0.0};
+        data_[at(k)] = {f.re + s.im, f.im - s.re};  // f - i s
+        other_[at(k)] = {0.0, 0.0};
+      }
+      const cplx* back = fft(data_.data(), other_.data(), size_);
+      for (std::size_t j = 0; j < (both ? 2u : 1u); ++j) {
+        // Offset i in b is lag i - reach.
+        for (int32_t l = 0; l < lags(); ++l) cross_[at(l)] = (j == 0 ? back[l].re : -back[l].im) / size_;
+        energies(starts[i + j]);
+        found.push_back(analyse(starts[i + j]));
+      }
+    }
+    return found;
+  }
+
+ private:
+  probe analyse(int64_t start) {
     probe p{start, length()};
-    correlate(start);
     // Candidates: peaks after the correlation first turns negative, found
     // on a grid of quarter samples and then refined.
     int32_t from = 1;
@@ -341,20 +457,20 @@ class prober {
     if (from >= longest_) return p;
     const int32_t grid = 4 * (longest_ - from) + 1;
     std::vector<double> coarse(at(grid));
+    // Whole lags as they are; lags from + m + q / 4 from the cross sums
+    // interpolated with the weights of that fraction.
+    for (int32_t m = 0; 4 * m < grid; ++m) {
+      const auto here = static_cast<std::size_t>(from + m + reach);
+      coarse[at(4 * m)] = normalised(cross_[here], first_energy_, later_[here]);
+    }
     std::array<double, interpolation_taps> w;
-    std::vector<double> sums;
-    for (int32_t q = 0; q < 4; ++q) {
-      // Lags from + m + q / 4: the cross sums filtered with the weights of
-      // that fraction, all lags at once.
+    std::vector<double> sums(at(longest_ - from + 1));
+    for (int32_t q = 1; q < 4; ++q) {
       const double fraction = q / 4.0;
       interpolation_weights(fraction, w.data());
       const int32_t count = (grid - q + 3) / 4;
-      sums.assign(at(count), 0.0);
-      for (std::size_t j = 0; j < interpolation_taps; ++j) {
-        const double weight = w[j];
-        const double* source = cross_.data() + from + 1 + j;  // lag from - reach + 1 + j
-        for (int32_t m = 0; m < count; ++m) sums[at(m)] += weight * source[m];
-      }
+      // Entry m from the cross sums at lags from + m - reach + 1 on.
+      cross_sums(w.data(), cross_.data() + from + 1, interpolation_taps, count, sums.data());
       for (int32_t m = 0; m < count; ++m) {
         const auto here = static_cast<std::size_t>(from + m + reach);
         const double later = later_[here] + fraction * (later_[here + 1] - later_[here]);
@@ -395,6 +511,7 @@ class prober {
     return p;
   }
 
+ public:
   // The share of the power of a Hann-windowed stretch that lies in sharp
   // spectral lines: bins far above the medians of the bins on either side
   // of them (a steep but smooth spectrum is above one side only). Near 1
@@ -454,10 +571,12 @@ class prober {
     return normalised(cross, first_energy_, later);
   }
 
-  // Cross sums of x[start + reach .. + width) with the stretch `lag` later
-  // for lag -reach .. longest + reach, by one transform of both stretches
-  // packed as the real and imaginary parts and one back.
-  void correlate(int64_t start) {
+  // The product of the transforms of x[start + reach .. + width) and of
+  // the stretch from `start` on, whose transform back is the cross sums
+  // of the first with the second `lag` later, for lag -reach .. longest +
+  // reach: both stretches packed as the real and imaginary parts of one
+  // transform. Conjugated, for the way back by the same transform.
+  void cross_product(int64_t start, std::vector<cplx>& out) {
     x_.copy(start, length(), local_);
     const double* x = local_.data();
     for (int64_t t = 0; t < size_; ++t) {
@@ -467,25 +586,24 @@ class prober {
       other_[at(t)] = {0.0, 0.0};
     }
     const cplx* z = fft(data_.data(), other_.data(), size_);
-    // Cross spectrum conj(A) * B, conjugated for the way back.
-    std::vector<cplx> cross(at(size_));
     for (int32_t k = 0; k < size_; ++k) {
       const cplx p = z[k];
       const cplx q = z[(size_ - k) % size_];
       const cplx a{(p.re + q.re) / 2.0, (p.im - q.im) / 2.0};
       const cplx b{(p.im + q.im) / 2.0, (q.re - p.re) / 2.0};
-      cross[at(k)] = {a.re * b.re + a.im * b.im, -(a.re * b.im - a.im * b.re)};
+      out[at(k)] = {a.re * b.re + a.im * b.im, -(a.re * b.im - a.im * b.re)};
     }
-    for (int32_t k = 0; k < size_; ++k) {
-      data_[at(k)] = cross[at(k)];
-      other_[at(k)] = {0.0, 0.0};
-    }
-    const cplx* back = fft(data_.data(), other_.data(), size_);
+  }
+
+  // The energies of the probe from `start`: of its first stretch, and of
+  // the stretch `lag` later for every lag.
+  void energies(int64_t start) {
+    x_.copy(start, length(), local_);
+    const double* x = local_.data();
     first_energy_ = energy(x + reach, width_);
     // Offset i in b is lag i - reach.
     double later = energy(x, width_);
     for (int32_t i = 0; i < lags(); ++i) {
-      cross_[at(i)] = back[i].re / size_;
       later_[at(i)] = later;
       const double leaving = x[i];
       const double entering = x[i + width_];
@@ -500,6 +618,8 @@ class prober {
   int32_t size_;
   std::vector<cplx> data_;
   std::vector<cplx> other_;
+  std::vector<cplx> first_product_;
+  std::vector<cplx> second_product_;
   std::vector<double> cross_;
   std::vector<double> later_;
   signal local_;  // the probe's samples
@@ -591,12 +711,19 @@ struct refined {
   double period = 0.0;
   double long_lag = 0.0;    // the longest lag it was measured at
   double long_value = 0.0;  // the correlation there
+  double uncertainty = 0.0;  // of the period, in samples
 };
 
-// The longest stretch the refinement uses, around the middle of the steady
-// part; more adds time but little precision, and a pitch that drifts a
-// little over a long note would mislead the longest lags.
-constexpr int64_t longest_refinement = 65536;
+// The stretch the refinement uses: at most a second and a half (and at
+// least 65536 samples) around the middle of the steady part. Its two
+// stretches compared cost the same wherever they lie; a longer lag would
+// add precision, but a pitch that drifts a little over a long note would
+// mislead it.
+stretch refinement_part(stretch steady, double sample_rate) {
+  const int64_t most = std::max<int64_t>(65536, std::llround(1.5 * sample_rate));
+  if (steady.count <= most) return steady;
+  return {steady.first + (steady.count - most) / 2, most};
+}
 // Each stage compares a stretch of at most this many samples with the one
 // a lag later: the precision comes from the length of the lag.
 constexpr int64_t refinement_width = 8192;
@@ -610,7 +737,7 @@ constexpr int64_t refinement_width = 8192;
 refined refine(const region_signal& x, stretch part, double period, double uncertainty) {
   const int64_t usable = part.count - 2 * reach - 4;
   const int64_t width = std::min(refinement_width, usable / 3);
-  refined out{period, period, 0.0};
+  refined out{period, period, 0.0, uncertainty};
   if (width < 1) return out;
   // The longest lag, with the range searched around it, leaves room for
   // the stretch compared.
@@ -618,24 +745,45 @@ refined refine(const region_signal& x, stretch part, double period, double uncer
       1, floor_to_int(static_cast<double>(usable - width - 2) / period - 0.45));
   signal early;
   signal later;
+  // The lag grows while what it must search stays within a couple of
+  // samples (and well within a period).
+  const double room = std::min(2.0, 0.45 * period);
+  auto multiple = std::clamp<int64_t>(floor_to_int(room / uncertainty), 1, final_multiple);
+  double spread = std::min(static_cast<double>(multiple) * uncertainty + 1.0, 0.45 * period);
+  double first_value = 2.0;  // the correlation at the first stage's lag
   for (;;) {
-    // The lag grows while what it must search stays within a couple of
-    // samples (and well within a period).
-    const double room = std::min(2.0, 0.45 * period);
-    const auto multiple = std::clamp<int64_t>(floor_to_int(room / uncertainty), 1, final_multiple);
-    const double centre = static_cast<double>(multiple) * period;
-    const double spread = std::min(static_cast<double>(multiple) * uncertainty + 1.0, 0.45 * period);
-    const lag_range r = lags_around(centre, spread);
+    const lag_range r = lags_around(static_cast<double>(multiple) * period, spread);
     if (r.high + width > usable - 2) return out;
     // The two stretches in the middle of the part.
     const int64_t a = part.first + reach + (usable - 2 - width - r.high) / 2;
-    x.copy(a, width, early);
-    x.copy(a + r.low - reach + 1, r.high - r.low + 2 * reach + width - 1, later);
-    const peak p = best_lag_between(early.data(), later.data(), width, r.low, r.high);
-    out = {p.lag / static_cast<double>(multiple), p.lag, p.value};
+    x.smoothed(a, width, early);
+    x.smoothed(a + r.low - reach + 1, r.high - r.low + 2 * reach + width - 1, later);
+    const peak p = best_lag_between(early.data(), later.data(), width, r.low, r.high, true);
+    // A peak at an end of the range may lie beyond it: the range widens,
+    // while it stays well within a period.
+    const bool at_end = p.lag - static_cast<double>(r.low) < 0.125 || static_cast<double>(r.high) - p.lag < 0.125;
+    if (at_end && spread < 0.45 * period) {
+      spread = std::min(2.0 * spread, 0.45 * period);
+      continue;
+    }
+    if (first_value > 1.5) first_value = p.value;
+    out = {p.lag / static_cast<double>(multiple), p.lag, p.value,
+           lag_uncertainty(p, width, false, 1.0 - first_value) / static_cast<double>(multiple)};
     period = out.period;
-    if (multiple == final_multiple) return out;
-    uncertainty = 0.05 / static_cast<double>(multiple);
+    // A tone that resembles itself far less at this lag than at the first
+    // does not hold its period; the caller sees that in long_value.
+    if (multiple == final_multiple || p.value < 0.7 * first_value) return out;
+    uncertainty = out.uncertainty;
+    auto next = std::clamp<int64_t>(floor_to_int(room / uncertainty), 1, final_multiple);
+    if (next <= multiple) {
+      // A peak too broad or too noisy for the usual step: the lag doubles,
+      // and the range searched widens with it, while that stays well
+      // within a period.
+      next = std::min(2 * multiple, final_multiple);
+      if (static_cast<double>(next) * uncertainty + 1.0 > 0.45 * period) return out;
+    }
+    multiple = next;
+    spread = std::min(static_cast<double>(multiple) * uncertainty + 1.0, 0.45 * period);
   }
 }
 
@@ -677,8 +825,12 @@ signal low_passed(const region_signal& x, stretch part) {
 // when what repeats at the fraction is all there is. Returns the chosen
 // lag as measured; empty when the stretch is too short to weigh the period
 // itself.
-std::optional<double> weigh_multiples(const signal& filtered, double period, double uncertainty, double shortest,
-                                      double longest) {
+struct weighed {
+  double lag;          // as measured
+  double uncertainty;  // in samples
+};
+std::optional<weighed> weigh_multiples(const signal& filtered, double period, double uncertainty, double shortest,
+                                       double longest) {
   const stretch part{0, static_cast<int64_t>(filtered.size())};
   constexpr int64_t check_width = 4096;
   const int64_t margin = 48 + reach + 2;
@@ -687,6 +839,7 @@ std::optional<double> weigh_multiples(const signal& filtered, double period, dou
   struct candidate {
     double lag;
     double unexplained;
+    double uncertainty;
   };
   std::vector<candidate> candidates;
   // Each over at least check_width samples and at least its own lag.
@@ -697,7 +850,7 @@ std::optional<double> weigh_multiples(const signal& filtered, double period, dou
     const int64_t width = std::min(std::max(check_width, ceil_to_int(lag)), usable - ceil_to_int(lag + spread));
     if (width < std::max<int64_t>(ceil_to_int(lag), 64)) return false;
     const peak p = best_lag_near(filtered, a, width, lag, spread);
-    candidates.push_back({p.lag, 1.0 - p.value});
+    candidates.push_back({p.lag, 1.0 - p.value, lag_uncertainty(p, width, true)});
     return true;
   };
   for (const double m : {3.0, 2.0}) consider(1.0 / m);
@@ -711,7 +864,7 @@ std::optional<double> weigh_multiples(const signal& filtered, double period, dou
   // real period leaves far more, as much as its missing harmonics weigh.
   const double allowed = least + 0.2 * least + 1e-3;
   for (const candidate& c : candidates)
-    if (c.unexplained <= allowed) return c.lag;
+    if (c.unexplained <= allowed) return weighed{c.lag, c.uncertainty};
   return std::nullopt;  // not reached: the least is allowed
 }
 
@@ -724,11 +877,10 @@ stretch trim_to_period(const region_signal& x, stretch part, double period, doub
   const auto frame = std::max<int64_t>(1, std::llround(per_frame * period));
   const int64_t lag_room = ceil_to_int(period) + 2 * reach + 2;
   const double allowed = 3.0 * (1.0 - periodicity) + 0.02;
-  std::vector<double> scratch;
   signal window;
   auto repeats = [&](int64_t from) {
     x.copy(from - reach, frame + ceil_to_int(period) + 2 * reach + 1, window);
-    return 1.0 - correlation_at(window, reach, frame, period, scratch) <= allowed;
+    return 1.0 - correlation_at(window, reach, frame, period) <= allowed;
   };
   int64_t first = part.first;
   int64_t end = part.first + part.count;
@@ -737,118 +889,6 @@ stretch trim_to_period(const region_signal& x, stretch part, double period, doub
   while (end - first - frame >= keep && end - first >= frame + lag_room && !repeats(end - frame - lag_room + reach))
     end -= frame;
   return {first, end - first};
-}
-
-// The period from the phase advance of the harmonics: J stretches of k
-// whole periods, spread over the steady part, are each laid onto N points
-// (so that harmonic h falls on bin k * h) and transformed. If the period
-// is off by a factor 1 + d, the phase of harmonic h moves by 2 pi h o d
-// from a stretch starting o periods after the first; a weighted straight
-// line through the phases of every clear harmonic gives d. Only the bins
-// of the harmonics enter, so noise elsewhere in the spectrum costs
-// nothing. Empty when the part holds too few stretches or no harmonic
-// stands clear of the noise.
-std::optional<double> phase_advance(const region_signal& x, stretch part, double period) {
-  constexpr int32_t most_stretches = 16;
-  constexpr double clear_ratio = 20.0;  // harmonic power over noise power in a bin
-  // Periods longer than the analysis takes still get one to a stretch.
-  constexpr int32_t most_points = 4 * max_points;
-  const double room = static_cast<double>(part.count - 2 * reach - 2);
-  const auto whole = static_cast<int64_t>(std::floor(room / period));  // whole periods available
-  auto k = static_cast<int32_t>(
-      std::min<int64_t>(std::max<int64_t>(1, static_cast<int64_t>(max_points / period)), whole / 4));
-  if (k < 1 || k * period > most_points) return std::nullopt;
-  const auto stretches = static_cast<int32_t>(std::min<int64_t>(most_stretches, whole / k));
-  const int32_t n = cheap_length_from(static_cast<int32_t>(std::ceil(k * period)), most_points);
-  const int32_t harmonics = (n - 1) / 2 / k;
-  if (stretches < 3 || n == 0 || harmonics < 1) return std::nullopt;
-
-  std::vector<cplx> data(at(n));
-  std::vector<cplx> other(at(n));
-  std::vector<double> values(at(n));
-  std::vector<double> offsets(at(stretches));
-  std::vector<cplx> bins(at(stretches) * at(harmonics + 1));  // [stretch][harmonic]
-  double between = 0.0;                                       // power in the bins between harmonics
-  int64_t between_count = 0;
-  for (int32_t j = 0; j < stretches; ++j) {
-    const int64_t offset = (whole - k) * j / (stretches - 1);
-    offsets[at(j)] = static_cast<double>(offset);
-    const double start = static_cast<double>(part.first + reach) + static_cast<double>(offset) * period;
-    resample(x.samples(), start, k * period / n, values);
-    for (int32_t i = 0; i < n; ++i) {
-      data[at(i)] = {values[at(i)] - x.mean(), 0.0};
-      other[at(i)] = {0.0, 0.0};
-    }
-    const cplx* transform = fft(data.data(), other.data(), n);
-    for (int32_t h = 1; h <= harmonics; ++h) bins[at(j) * at(harmonics + 1) + at(h)] = transform[h * k];
-    for (int32_t b = 1; b <= harmonics * k; ++b) {
-      if (b % k == 0) continue;
-      between += transform[b].re * transform[b].re + transform[b].im * transform[b].im;
-      ++between_count;
-    }
-  }
-  auto bin = [&](int32_t j, int32_t h) -> const cplx& { return bins[at(j) * at(harmonics + 1) + at(h)]; };
-
-  // The noise power in a bin: from the bins between harmonics, or (one
-  // period to a stretch) from how much each harmonic's magnitude varies
-  // from stretch to stretch.
-  double noise = 0.0;
-  if (between_count > 0) {
-    noise = between / static_cast<double>(between_count);
-  } else {
-    std::vector<double> spreads;
-    for (int32_t h = 1; h <= harmonics; ++h) {
-      double sum = 0.0;
-      double squares = 0.0;
-      for (int32_t j = 0; j < stretches; ++j) {
-        const double m = magnitude_of(bin(j, h));
-        sum += m;
-        squares += m * m;
-      }
-      const double mean = sum / stretches;
-      spreads.push_back(std::max(0.0, squares / stretches - mean * mean));
-    }
-    std::nth_element(spreads.begin(), spreads.begin() + static_cast<std::ptrdiff_t>(spreads.size() / 2), spreads.end());
-    noise = 2.0 * spreads[spreads.size() / 2];
-  }
-
-  double mean_offset = 0.0;
-  for (const double o : offsets) mean_offset += o;
-  mean_offset /= stretches;
-  double spread = 0.0;
-  for (const double o : offsets) spread += (o - mean_offset) * (o - mean_offset);
-
-  double numerator = 0.0;
-  double denominator = 0.0;
-  std::vector<double> phases(at(stretches));
-  for (int32_t h = 1; h <= harmonics; ++h) {
-    double power = 0.0;
-    for (int32_t j = 0; j < stretches; ++j) {
-      const cplx& v = bin(j, h);
-      power += v.re * v.re + v.im * v.im;
-    }
-    power /= stretches;
-    if (!(power > clear_ratio * noise) || power == 0.0) continue;
-    // The phases, unwrapped from stretch to stretch.
-    double mean_phase = 0.0;
-    for (int32_t j = 0; j < stretches; ++j) {
-      const double phase = std::atan2(bin(j, h).im, bin(j, h).re);
-      if (j > 0)
-        phases[at(j)] = phases[at(j - 1)] + std::remainder(phase - phases[at(j - 1)], 2.0 * pi);
-      else
-        phases[0] = phase;
-      mean_phase += phases[at(j)];
-    }
-    mean_phase /= stretches;
-    double slope = 0.0;
-    for (int32_t j = 0; j < stretches; ++j) slope += (offsets[at(j)] - mean_offset) * (phases[at(j)] - mean_phase);
-    const double rate = 2.0 * pi * h;  // phase per period per unit of d
-    numerator += power * rate * slope;
-    denominator += power * rate * rate * spread;
-  }
-  if (!(denominator > 0.0)) return std::nullopt;
-  const double d = numerator / denominator;
-  return period / (1.0 + d);
 }
 
 period_search none(no_period reason) { return {std::nullopt, reason}; }
@@ -867,11 +907,7 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
   const std::span<const double> region = samples.subspan(at(first), at(n));
   if (std::all_of(region.begin(), region.end(), [&](double v) { return v == region.front(); }))
     return none(no_period::silence);
-  double sums[4] = {0.0, 0.0, 0.0, 0.0};
-  for (int64_t i = 0; i + 4 <= n; i += 4)
-    for (int32_t j = 0; j < 4; ++j) sums[j] += region[at(i + j)];
-  for (int64_t i = n / 4 * 4; i < n; ++i) sums[0] += region[at(i)];
-  const region_signal x(region, ((sums[0] + sums[1]) + (sums[2] + sums[3])) / static_cast<double>(n));
+  const region_signal x(region, sums().sum(region.data(), n) / static_cast<double>(n));
 
   const auto shortest = static_cast<int32_t>(std::max(2.0, std::floor(sample_rate / limits.highest_frequency)));
   auto longest = static_cast<int32_t>(std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency)));
@@ -884,13 +920,13 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
   if (longest < shortest + 2) return none(no_period::too_short);
   prober probes(x, shortest, longest, longest);
   const int64_t probe_length = probes.length();
-  const auto count = std::clamp<int64_t>(loud.count / probe_length, 1, 12);
-  std::vector<probe> found;
+  const auto count = std::clamp<int64_t>(loud.count / probe_length, 1, most_probes);
+  std::vector<int64_t> starts;
   for (int64_t i = 0; i < count; ++i) {
     const int64_t room = loud.count - probe_length;
-    const int64_t start = loud.first + (count == 1 ? room / 2 : room * i / (count - 1));
-    found.push_back(probes.measure(start));
+    starts.push_back(loud.first + (count == 1 ? room / 2 : room * i / (count - 1)));
   }
+  const std::vector<probe> found = probes.measure(starts);
 
   // The longest run of clear probes whose periods agree within 1%, up to a
   // small whole ratio (a probe may take a multiple of the period; the
@@ -945,25 +981,20 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
   if (steady.count < 2 * ceil_to_int(coarse) + 2 * reach + 8) return none(no_period::too_short);
 
   // 4. Which multiple or fraction of the coarse period is the period,
-  // over at most longest_refinement samples in the middle of the steady
-  // part; then the refinement over them.
-  stretch measured = steady;
-  if (measured.count > longest_refinement) {
-    measured.first += (measured.count - longest_refinement) / 2;
-    measured.count = longest_refinement;
-  }
+  // in the middle of the steady part; then the refinement there.
+  stretch measured = refinement_part(steady, sample_rate);
   // The weighing looks at most this far into the measured part.
   const int64_t needed = 4096 + 3 * static_cast<int64_t>(longest) + 512;
   const signal filtered = low_passed(x, {measured.first, std::min(measured.count, needed)});
   double period = coarse;
   double uncertainty = std::max(0.25, std::min(4.0 * spread, 0.002 * coarse));
   for (int round = 0; round < 4; ++round) {
-    const std::optional<double> chosen =
+    const std::optional<weighed> chosen =
         weigh_multiples(filtered, period, uncertainty, shortest, static_cast<double>(longest));
     if (!chosen) break;
-    const bool same = std::fabs(*chosen / period - 1.0) < 0.1;
-    uncertainty = 0.05;  // the weighing measured it
-    period = *chosen;
+    const bool same = std::fabs(chosen->lag / period - 1.0) < 0.1;
+    uncertainty = chosen->uncertainty;  // the weighing measured it
+    period = chosen->lag;
     if (same) break;
   }
 
@@ -972,10 +1003,9 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
 
   // 6. Periodicity over one period, and whether the tone still resembles
   // itself at the long lag.
-  std::vector<double> scratch;
   const int64_t width = std::min<int64_t>(measured.count - 2 * reach - ceil_to_int(r.period) - 4, 16384);
   const signal start = x.window(measured.first, width + ceil_to_int(r.period) + 2 * reach + 1);
-  const double periodicity = correlation_at(start, reach, width, r.period, scratch);
+  const double periodicity = correlation_at(start, reach, width, r.period);
   if (periodicity < clear_periodicity) return none(no_period::noise);
   // Noise lowers both correlations alike; a period that does not hold
   // (notes with no common period, a gliding or wavering pitch) lowers the
@@ -988,18 +1018,8 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
   const stretch kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
   if (kept.count != steady.count) {
     steady = kept;
-    measured = steady;
-    if (measured.count > longest_refinement) {
-      measured.first += (measured.count - longest_refinement) / 2;
-      measured.count = longest_refinement;
-    }
-    r = refine(x, measured, r.period, 0.05);
-  }
-
-  // 7. The phase advance of the harmonics over the whole steady part, for
-  // the last digits; it stands only where it agrees with the correlation.
-  if (const std::optional<double> polished = phase_advance(x, steady, r.period)) {
-    if (std::fabs(*polished / r.period - 1.0) < 1e-4) r.period = *polished;
+    measured = refinement_part(steady, sample_rate);
+    r = refine(x, measured, r.period, r.uncertainty);
   }
 
   found_period result;

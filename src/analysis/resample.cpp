@@ -19,7 +19,7 @@ constexpr double kaiser_beta = 10.0;
 // parts in a million, inside what the kernel itself gives up near 0.45 of
 // the sample rate. 513 rows of 64 weights (256 KB), made in a small
 // fraction of a millisecond.
-constexpr int32_t phases = 512;
+constexpr int32_t phases = interpolation_phases;
 
 // The Kaiser window's modified Bessel function of the first kind, order 0,
 // at x with x * x / 4 = y[i] <= kaiser_beta^2 / 4, for every y[i] at once:
@@ -98,24 +98,36 @@ void interpolation_weights(double fraction, double* weights) {
   for (int32_t j = 0; j < interpolation_taps; ++j) weights[j] = low[j] + blend * (high[j] - low[j]);
 }
 
-double interpolate(std::span<const double> samples, double t) {
+namespace {
+
+static_assert(interpolation_taps == 64, "blend_rows takes rows of 64 weights");
+
+// The value at t of the band-limited signal through samples[0 ..), which
+// reach samples each side of t hold.
+double interpolate_at(const double* samples, double t, const sum_kernels& sums) {
   const double whole = std::floor(t);
   const auto first = static_cast<int64_t>(whole) - interpolation_reach + 1;
-  assert(first >= 0 && first + interpolation_taps <= static_cast<int64_t>(samples.size()));
   const double scaled = (t - whole) * phases;
   auto p = static_cast<int32_t>(scaled);
   if (p >= phases) p = phases - 1;
-  const double blend = scaled - p;
   // The two tabled rows around t applied separately and blended: the same
   // as blending the weights first, up to rounding.
   const double* low = weight_table().data() + static_cast<std::size_t>(p) * interpolation_taps;
-  const double* x = samples.data() + first;
-  const double below = dot(low, x, interpolation_taps);
-  if (blend == 0.0) return below;
-  const double above = dot(low + interpolation_taps, x, interpolation_taps);
-  return below + blend * (above - below);
+  return sums.blend_rows(samples + first, low, scaled - p);
+}
+
+}  // namespace
+
+double interpolate(std::span<const double> samples, double t) {
+  assert(std::floor(t) - interpolation_reach + 1 >= 0 &&
+         std::floor(t) + interpolation_reach <= static_cast<double>(samples.size()));
+  return interpolate_at(samples.data(), t, sums());
 }
 
 void resample(std::span<const double> samples, double start, double step, std::span<double> out) {
-  for (std::size_t j = 0; j < out.size(); ++j) out[j] = interpolate(samples, start + static_cast<double>(j) * step);
+  assert(out.empty() || (std::floor(start) - interpolation_reach + 1 >= 0 &&
+                         std::floor(start + static_cast<double>(out.size() - 1) * step) + interpolation_reach <=
+                             static_cast<double>(samples.size())));
+  sums().resample_rows(samples.data(), weight_table().data(), phases, start, step,
+                       static_cast<int64_t>(out.size()), out.data());
 }

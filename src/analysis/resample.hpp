@@ -16,6 +16,13 @@ inline constexpr int32_t interpolation_reach = 32;
 // .. floor(t) + interpolation_reach.
 inline constexpr int32_t interpolation_taps = 2 * interpolation_reach;
 
+// The weights are tabled for this many positions per sample, each row
+// exact; a position in between blends its two neighbouring rows linearly.
+// A quantity formed with the weights is therefore exact at the tabled
+// positions and linear in each weight between them, so its maximum falls
+// on a tabled position unless it is found from those alone.
+inline constexpr int32_t interpolation_phases = 512;
+
 // The weights of the samples floor(t) - interpolation_reach + 1 .. floor(t)
 // + interpolation_reach for a position t whose fractional part is
 // `fraction` (0 <= fraction < 1).

@@ -1,25 +1,44 @@
 #pragma once
 
+#include "common/instruction_set.hpp"
+
 #include <cstdint>
 
-// The sum of x[i] * y[i] for i < n, in four interleaved partial sums: the
-// additions of one chain wait on each other, four chains keep the
-// processor busy. The order is fixed, so the result is the same on every
-// run.
-inline double dot(const double* x, const double* y, int64_t n) {
-  double s0 = 0.0;
-  double s1 = 0.0;
-  double s2 = 0.0;
-  double s3 = 0.0;
-  const int64_t blocks = n / 4;
-  for (int64_t b = 0; b < blocks; ++b) {
-    const double* p = x + 4 * b;
-    const double* q = y + 4 * b;
-    s0 += p[0] * q[0];
-    s1 += p[1] * q[1];
-    s2 += p[2] * q[2];
-    s3 += p[3] * q[3];
-  }
-  for (int64_t i = 4 * blocks; i < n; ++i) s0 += x[i] * y[i];
-  return (s0 + s1) + (s2 + s3);
+// Sums of products for the period search and the interpolation between
+// samples. Each sum is formed in eight interleaved partial sums in a fixed
+// order (see sums_kernels.hpp), so the result is the same on every run and
+// with every instruction set; the chains keep the processor busy where one
+// running sum would make each addition wait for the one before.
+struct sum_kernels {
+  // The sum of x[i] * y[i] for i < n.
+  double (*dot)(const double* x, const double* y, int64_t n);
+  // dot(x, a, n) and dot(x, b, n), reading x once.
+  void (*dot_two)(const double* x, const double* a, const double* b, int64_t n, double* xa, double* xb);
+  // With rows low[0 .. 64) and high = low + 64: below = dot(x, low, 64)
+  // and above = dot(x, high, 64); below + blend * (above - below), which
+  // for finite values is below itself when blend is 0.
+  double (*blend_rows)(const double* x, const double* low, double blend);
+  // The sum of x[i], and of (x[i] - centre)^2, for i < n.
+  double (*sum)(const double* x, int64_t n);
+  double (*squares_about)(const double* x, int64_t n, double centre);
+  // out[j] = blend_rows(x + floor(t) - 31, table + 64 * p, f) for j < count,
+  // t = start + j * step, (t - floor(t)) * phases = p + f with p whole
+  // (at most phases - 1) and 0 <= f: the values between samples from a
+  // table of `phases` rows of 64 weights (and one more row).
+  void (*resample_rows)(const double* x, const double* table, int32_t phases, double start, double step,
+                        int64_t count, double* out);
+  // out[o] = dot(a, b + o, width) for o < count.
+  void (*cross_sums)(const double* a, const double* b, int64_t width, int32_t count, double* out);
+};
+
+// The sums compiled for `set`, which must be usable (AVX-512 takes the
+// AVX2 ones).
+const sum_kernels& sums_with(instruction_set set);
+
+// The sums for the widest usable instruction set.
+inline const sum_kernels& sums() {
+  static const sum_kernels& best = sums_with(best_instruction_set());
+  return best;
 }
+
+inline double dot(const double* x, const double* y, int64_t n) { return sums().dot(x, y, n); }

@@ -19,6 +19,8 @@ namespace {
 constexpr double largest_sample = 1e15;
 
 result<> check_samples(const wav_recording& recording) {
+  // Integer samples are at most 2^31 in size: only floats can fail.
+  if (recording.encoding.type == sample_type::integer) return {};
   for (std::size_t i = 0; i < recording.samples.size(); ++i) {
     const double value = recording.samples[i];
     if (!std::isfinite(value) || std::fabs(value) > largest_sample) {
@@ -193,10 +195,10 @@ int analyse_tone(const wav_recording& recording, const command_line& line, const
 int run_recording(const command_line& line, const run_io& io) {
   input_file file = open_input(line.input);
   if (!file) return report({fault::input_not_opened, "could not open input file\n"}, io);
-  const result<std::vector<uint8_t>> bytes = read_whole_file(file.get());
+  const result<file_bytes> bytes = map_whole_file(file.get());
   if (!bytes) return report(bytes.error(), io);
   file.reset();
-  const result<wav_recording> recording = read_wav_file(*bytes, static_cast<uint32_t>(line.options.channel));
+  const result<wav_recording> recording = read_wav_file(bytes->bytes(), static_cast<uint32_t>(line.options.channel));
   if (!recording) return report(recording.error(), io);
   if (line.options.verbose) print(format_line(*recording), io.out);
   if (io.summary != nullptr) {

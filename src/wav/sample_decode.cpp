@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -29,6 +30,16 @@ struct signed24 {
     return static_cast<int32_t>(bits) >> 8;  // arithmetic shift: the sign comes down with the value
   }
 };
+// The same from one four-byte load, which reads the byte after the
+// sample: only for samples that another byte follows.
+struct signed24_wide {
+  static constexpr std::size_t width = 3;
+  static int32_t at(const uint8_t* p) {
+    uint32_t bits;
+    std::memcpy(&bits, p, sizeof bits);
+    return static_cast<int32_t>(bits << 8) >> 8;
+  }
+};
 struct signed32 {
   static constexpr std::size_t width = 4;
   static int32_t at(const uint8_t* p) { return static_cast<int32_t>(u32(p)); }
@@ -54,6 +65,18 @@ void decode(const uint8_t* data, std::size_t channels, uint32_t channel, std::sp
   // Integer sums are exact: 65535 channels of 32 bits stay far below 2^63,
   // and below 2^53, so the one division is the only rounding.
   using sum_type = std::conditional_t<std::is_integral_v<decltype(Reader::at(data))>, int64_t, double>;
+  if (channels == 2) {
+    // The same sums, with the count known: halving is a multiplication.
+    const uint8_t* frame = data;
+    for (double& v : out) {
+      sum_type sum = 0;
+      sum += Reader::at(frame);
+      sum += Reader::at(frame + width);
+      v = static_cast<double>(sum) * 0.5;
+      frame += 2 * width;
+    }
+    return;
+  }
   const auto count = static_cast<double>(channels);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const uint8_t* frame = data + i * block;
@@ -78,6 +101,12 @@ void decode_frames(std::span<const uint8_t> data, const frame_layout& layout, ui
     case 16:
       return decode<signed16>(p, channels, channel, out);
     case 24:
+      if (std::endian::native == std::endian::little && out.size() > 1) {
+        // Every frame but the last has a byte after each of its samples.
+        const std::size_t last = out.size() - 1;
+        decode<signed24_wide>(p, channels, channel, out.first(last));
+        return decode<signed24>(p + last * channels * signed24::width, channels, channel, out.subspan(last));
+      }
       return decode<signed24>(p, channels, channel, out);
     default:
       return decode<signed32>(p, channels, channel, out);

@@ -2,8 +2,12 @@
 
 #include "wav/sample_decode.hpp"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -221,4 +225,88 @@ result<std::vector<uint8_t>> read_whole_file(std::FILE* file) {
   } catch (const std::bad_alloc&) {
     return failure{fault::out_of_memory, "could not allocate memory for the input file\n"};
   }
+}
+
+namespace {
+
+// Blocks from this size on are mapped on their own, in whole huge pages.
+constexpr std::size_t mapped_from = std::size_t{1} << 20;
+constexpr std::size_t huge_page = std::size_t{1} << 21;
+
+std::size_t whole_huge_pages(std::size_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
+
+}  // namespace
+
+void* allocate_sample_bytes(std::size_t bytes) {
+  if (bytes < mapped_from) return ::operator new(bytes);
+  // A huge page must start on a huge-page boundary: map one more, then
+  // give back what lies before the boundary and after the block.
+  const std::size_t length = whole_huge_pages(bytes);
+  if (length + huge_page < length) throw std::bad_alloc();
+  void* raw = mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + huge_page - 1) / huge_page * huge_page;
+  if (aligned > start) munmap(raw, aligned - start);
+  if (aligned + length < start + length + huge_page)
+    munmap(reinterpret_cast<void*>(aligned + length), start + huge_page - aligned);
+  void* block = reinterpret_cast<void*>(aligned);
+  madvise(block, length, MADV_HUGEPAGE);  // only advice: without it, ordinary pages
+  return block;
+}
+
+void free_sample_bytes(void* p, std::size_t bytes) noexcept {
+  if (bytes < mapped_from) {
+    ::operator delete(p);
+    return;
+  }
+  munmap(p, whole_huge_pages(bytes));
+}
+
+file_bytes::file_bytes(file_bytes&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      read_(std::move(other.read_)),
+      bytes_(std::exchange(other.bytes_, {})) {
+  if (!mapping_) bytes_ = read_;
+}
+
+file_bytes& file_bytes::operator=(file_bytes&& other) noexcept {
+  if (this != &other) {
+    if (mapping_) munmap(mapping_, mapped_);
+    mapping_ = std::exchange(other.mapping_, nullptr);
+    mapped_ = std::exchange(other.mapped_, 0);
+    read_ = std::move(other.read_);
+    bytes_ = std::exchange(other.bytes_, {});
+    if (!mapping_) bytes_ = read_;
+  }
+  return *this;
+}
+
+file_bytes::~file_bytes() {
+  if (mapping_) munmap(mapping_, mapped_);
+}
+
+result<file_bytes> map_whole_file(std::FILE* file) {
+  file_bytes out;
+  struct stat info {};
+  const int descriptor = fileno(file);
+  const off_t position = ftello(file);
+  if (descriptor >= 0 && position >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size > position) {
+    const auto length = static_cast<std::size_t>(info.st_size);
+    void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (mapping != MAP_FAILED) {
+      out.mapping_ = mapping;
+      out.mapped_ = length;
+      out.bytes_ = std::span<const uint8_t>(static_cast<const uint8_t*>(mapping), length)
+                       .subspan(static_cast<std::size_t>(position));
+      return out;
+    }
+  }
+  result<std::vector<uint8_t>> read = read_whole_file(file);
+  if (!read) return read.error();
+  out.read_ = std::move(*read);
+  out.bytes_ = out.read_;
+  return out;
 }

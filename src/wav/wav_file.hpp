@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 // The general reader: any RIFF/WAVE file whose samples are PCM or IEEE
@@ -25,6 +27,39 @@ struct sample_encoding {
 // The channel choice that mixes all channels.
 inline constexpr uint32_t mix_all_channels = 0;
 
+// Room for decoded samples, and its return; std::bad_alloc when there is
+// none. See sample_allocator.
+void* allocate_sample_bytes(std::size_t bytes);
+void free_sample_bytes(void* p, std::size_t bytes) noexcept;
+
+// Room for decoded samples. A large block (a few seconds of sound and up)
+// is mapped on its own and, where the system allows it, backed by huge
+// pages: a long recording then costs a few page faults instead of one per
+// 4 KB, each of which costs about as much as decoding those samples. The
+// elements start uninitialised (the decoder writes every one).
+template <class T>
+struct sample_allocator {
+  using value_type = T;
+  sample_allocator() = default;
+  template <class U>
+  sample_allocator(const sample_allocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(allocate_sample_bytes(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { free_sample_bytes(p, n * sizeof(T)); }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  friend bool operator==(const sample_allocator&, const sample_allocator&) { return true; }
+};
+
+using sample_vector = std::vector<double, sample_allocator<double>>;
+
 struct wav_recording {
   uint32_t sample_rate = 0;  // as the format chunk says; 0 is passed on
   uint16_t channels = 0;     // in the file, at least 1
@@ -37,7 +72,7 @@ struct wav_recording {
   // sound stored in 8 or in 16 bits has the same spectrum, no offset in
   // bin 0 to count in the peak. Float samples are their exact values, NaN
   // and infinities included.
-  std::vector<double> samples;
+  sample_vector samples;
 };
 
 // Decodes the file held in `bytes`. `channel` is 1-based as a user names
@@ -71,3 +106,27 @@ result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t cha
 // with the bytes that really arrive. A read error is fault::input_not_opened,
 // no room for the bytes fault::out_of_memory.
 result<std::vector<uint8_t>> read_whole_file(std::FILE* file);
+
+// The bytes of `file` from its current position to its end: a regular file
+// is mapped into memory (its pages come straight from the page cache, no
+// copy), anything else, or a file that cannot be mapped, is read with
+// read_whole_file. Failures as for read_whole_file.
+class file_bytes {
+ public:
+  file_bytes() = default;
+  file_bytes(file_bytes&& other) noexcept;
+  file_bytes& operator=(file_bytes&& other) noexcept;
+  ~file_bytes();
+
+  std::span<const uint8_t> bytes() const { return bytes_; }
+
+  friend result<file_bytes> map_whole_file(std::FILE* file);
+
+ private:
+  void* mapping_ = nullptr;
+  std::size_t mapped_ = 0;
+  std::vector<uint8_t> read_;
+  std::span<const uint8_t> bytes_;
+};
+
+result<file_bytes> map_whole_file(std::FILE* file);
