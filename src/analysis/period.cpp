@@ -14,7 +14,7 @@
 // How the period is found:
 //  1. The region, less its mean. Frames of about one longest period give
 //     the loud part (within 30 dB of the loudest frame).
-//  2. Up to eight probes spread over the loud part each give a coarse
+//  2. Up to six probes spread over the loud part each give a coarse
 //     period from the normalised correlation at every lag (by transform,
 //     read between whole lags by interpolation): the shortest lag whose
 //     correlation comes close to the best one. The longest run of probes
@@ -385,7 +385,7 @@ constexpr double clear_periodicity = 0.5;
 // Probes spread over the loud part at most: enough to see where the pitch
 // holds and where it moves; each costs two transforms of 4096 points at
 // 48000 samples per second.
-constexpr int64_t most_probes = 8;
+constexpr int64_t most_probes = 6;
 // A coarse period is narrowed to this bracket: the weighing and the
 // refinement search well beyond it.
 constexpr double coarse_tolerance = 1e-4;
@@ -427,8 +427,12 @@ class prober {
     std::vector<probe> found;
     for (std::size_t i = 0; i < starts.size(); i += 2) {
       const bool both = i + 1 < starts.size();
-      cross_product(starts[i], first_product_);
-      if (both) cross_product(starts[i + 1], second_product_);
+      x_.copy(starts[i], length(), first_samples_);
+      cross_product(first_samples_, first_product_);
+      if (both) {
+        x_.copy(starts[i + 1], length(), second_samples_);
+        cross_product(second_samples_, second_product_);
+      }
       for (int32_t k = 0; k < size_; ++k) {
         const cplx f = first_product_[at(k)];
         const cplx s = both ? second_product_[at(k)] : cplx{0.0, 0.0};
@@ -439,7 +443,7 @@ class prober {
       for (std::size_t j = 0; j < (both ? 2u : 1u); ++j) {
         // Offset i in b is lag i - reach.
         for (int32_t l = 0; l < lags(); ++l) cross_[at(l)] = (j == 0 ? back[l].re : -back[l].im) / size_;
-        energies(starts[i + j]);
+        energies(j == 0 ? first_samples_ : second_samples_);
         found.push_back(analyse(starts[i + j]));
       }
     }
@@ -571,14 +575,13 @@ class prober {
     return normalised(cross, first_energy_, later);
   }
 
-  // The product of the transforms of x[start + reach .. + width) and of
-  // the stretch from `start` on, whose transform back is the cross sums
+  // The product of the transforms of samples[reach .. + width) and of all
+  // the probe's samples, whose transform back is the cross sums
   // of the first with the second `lag` later, for lag -reach .. longest +
   // reach: both stretches packed as the real and imaginary parts of one
   // transform. Conjugated, for the way back by the same transform.
-  void cross_product(int64_t start, std::vector<cplx>& out) {
-    x_.copy(start, length(), local_);
-    const double* x = local_.data();
+  void cross_product(const signal& samples, std::vector<cplx>& out) {
+    const double* x = samples.data();
     for (int64_t t = 0; t < size_; ++t) {
       const double a = t < width_ ? x[reach + t] : 0.0;
       const double b = t < length() ? x[t] : 0.0;
@@ -588,18 +591,17 @@ class prober {
     const cplx* z = fft(data_.data(), other_.data(), size_);
     for (int32_t k = 0; k < size_; ++k) {
       const cplx p = z[k];
-      const cplx q = z[(size_ - k) % size_];
+      const cplx q = z[k == 0 ? 0 : size_ - k];
       const cplx a{(p.re + q.re) / 2.0, (p.im - q.im) / 2.0};
       const cplx b{(p.im + q.im) / 2.0, (q.re - p.re) / 2.0};
       out[at(k)] = {a.re * b.re + a.im * b.im, -(a.re * b.im - a.im * b.re)};
     }
   }
 
-  // The energies of the probe from `start`: of its first stretch, and of
-  // the stretch `lag` later for every lag.
-  void energies(int64_t start) {
-    x_.copy(start, length(), local_);
-    const double* x = local_.data();
+  // The energies of the probe's samples: of its first stretch, and of the
+  // stretch `lag` later for every lag.
+  void energies(const signal& samples) {
+    const double* x = samples.data();
     first_energy_ = energy(x + reach, width_);
     // Offset i in b is lag i - reach.
     double later = energy(x, width_);
@@ -622,7 +624,9 @@ class prober {
   std::vector<cplx> second_product_;
   std::vector<double> cross_;
   std::vector<double> later_;
-  signal local_;  // the probe's samples
+  signal local_;           // the samples for line_share
+  signal first_samples_;   // of the probes whose cross sums go back together
+  signal second_samples_;
   double first_energy_ = 0.0;
 };
 
@@ -758,7 +762,10 @@ refined refine(const region_signal& x, stretch part, double period, double uncer
     const int64_t a = part.first + reach + (usable - 2 - width - r.high) / 2;
     x.smoothed(a, width, early);
     x.smoothed(a + r.low - reach + 1, r.high - r.low + 2 * reach + width - 1, later);
-    const peak p = best_lag_between(early.data(), later.data(), width, r.low, r.high, true);
+    // The energy of the interpolated stretch itself only where the lag is
+    // final; the earlier stages need less.
+    const bool last = multiple == final_multiple;
+    const peak p = best_lag_between(early.data(), later.data(), width, r.low, r.high, last);
     // A peak at an end of the range may lie beyond it: the range widens,
     // while it stays well within a period.
     const bool at_end = p.lag - static_cast<double>(r.low) < 0.125 || static_cast<double>(r.high) - p.lag < 0.125;
@@ -768,7 +775,7 @@ refined refine(const region_signal& x, stretch part, double period, double uncer
     }
     if (first_value > 1.5) first_value = p.value;
     out = {p.lag / static_cast<double>(multiple), p.lag, p.value,
-           lag_uncertainty(p, width, false, 1.0 - first_value) / static_cast<double>(multiple)};
+           lag_uncertainty(p, width, !last, 1.0 - first_value) / static_cast<double>(multiple)};
     period = out.period;
     // A tone that resembles itself far less at this lag than at the first
     // does not hold its period; the caller sees that in long_value.
@@ -808,13 +815,11 @@ signal low_passed(const region_signal& x, stretch part) {
     h[static_cast<std::size_t>(j + half)] = sinc * window;
     sum += sinc * window;
   }
+  for (double& v : h) v /= sum;
   const signal in = x.window(part.first, part.count);
   signal out(at(part.count), 0.0);
-  for (std::size_t j = 0; j < h.size(); ++j) {
-    const double weight = h[j] / sum;
-    const double* source = in.data() + static_cast<int64_t>(j) - half;
-    for (int64_t t = half; t < part.count - half; ++t) out[at(t)] += weight * source[t];
-  }
+  if (part.count > 2 * half)
+    cross_sums(h.data(), in.data(), 2 * half + 1, static_cast<int32_t>(part.count - 2 * half), out.data() + half);
   return out;
 }
 
@@ -1003,7 +1008,7 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
 
   // 6. Periodicity over one period, and whether the tone still resembles
   // itself at the long lag.
-  const int64_t width = std::min<int64_t>(measured.count - 2 * reach - ceil_to_int(r.period) - 4, 16384);
+  const int64_t width = std::min<int64_t>(measured.count - 2 * reach - ceil_to_int(r.period) - 4, 8192);
   const signal start = x.window(measured.first, width + ceil_to_int(r.period) + 2 * reach + 1);
   const double periodicity = correlation_at(start, reach, width, r.period);
   if (periodicity < clear_periodicity) return none(no_period::noise);

@@ -11,7 +11,11 @@ const sum_kernels& sums_with(instruction_set set) {
   static const sum_kernels avx2{sums_avx2::dot,           sums_avx2::dot_two,       sums_avx2::blend_rows,
                                 sums_avx2::sum,           sums_avx2::squares_about, sums_avx2::resample_rows,
                                 sums_avx2::cross_sums};
-  if (set == instruction_set::avx2 || set == instruction_set::avx512) return avx2;
+  static const sum_kernels avx512{sums_avx512::dot,           sums_avx512::dot_two,       sums_avx512::blend_rows,
+                                  sums_avx512::sum,           sums_avx512::squares_about, sums_avx512::resample_rows,
+                                  sums_avx512::cross_sums};
+  if (set == instruction_set::avx2) return avx2;
+  if (set == instruction_set::avx512) return avx512;
 #else
   (void)set;
 #endif

@@ -31,8 +31,7 @@ struct sum_kernels {
   void (*cross_sums)(const double* a, const double* b, int64_t width, int32_t count, double* out);
 };
 
-// The sums compiled for `set`, which must be usable (AVX-512 takes the
-// AVX2 ones).
+// The sums compiled for `set`, which must be usable.
 const sum_kernels& sums_with(instruction_set set);
 
 // The sums for the widest usable instruction set.

@@ -1,5 +1,8 @@
 #include "wav/sample_decode.hpp"
 
+#include "wav/sample_decode_variants.hpp"
+
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -89,7 +92,26 @@ void decode(const uint8_t* data, std::size_t channels, uint32_t channel, std::sp
 }  // namespace
 
 void decode_frames(std::span<const uint8_t> data, const frame_layout& layout, uint32_t channel, std::span<double> out) {
+  static const instruction_set best = best_instruction_set();
+  decode_frames_with(best, data, layout, channel, out);
+}
+
+void decode_frames_with(instruction_set set, std::span<const uint8_t> data, const frame_layout& layout,
+                        uint32_t channel, std::span<double> out) {
   const std::size_t channels = layout.channels;
+#ifdef PARTIGEN_SIMD_VARIANTS
+  // The commonest layouts, as far as whole vector steps go.
+  if (set != instruction_set::portable && layout.encoding.type == sample_type::integer &&
+      (channels == 1 || (channels == 2 && channel == mix_all_channels))) {
+    const std::size_t done = sample_decode_avx2::decode_pcm(data.data(), data.size(), layout.encoding.bits,
+                                                           layout.channels, out.data(), out.size());
+    const std::size_t block = channels * (layout.encoding.bits / 8u);
+    data = data.subspan(std::min(data.size(), done * block));
+    out = out.subspan(done);
+  }
+#else
+  (void)set;
+#endif
   const uint8_t* p = data.data();
   if (layout.encoding.type == sample_type::floating_point) {
     if (layout.encoding.bits == 32) return decode<float32>(p, channels, channel, out);

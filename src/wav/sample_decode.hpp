@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/instruction_set.hpp"
 #include "wav/wav_file.hpp"
 
 #include <cstdint>
@@ -21,3 +22,8 @@ struct frame_layout {
 // accepts, at least one channel, `channel` in 0..channels, and at least
 // out.size() whole frames in `data`.
 void decode_frames(std::span<const uint8_t> data, const frame_layout& layout, uint32_t channel, std::span<double> out);
+
+// decode_frames() with a chosen instruction set, which must be usable; the
+// values are the same with every one.
+void decode_frames_with(instruction_set set, std::span<const uint8_t> data, const frame_layout& layout,
+                        uint32_t channel, std::span<double> out);
