@@ -43,7 +43,10 @@ TEST_P(sample_decode_equivalence, same_samples_as_the_plain_decoder) {
           std::vector<double> actual(frames);
           decode_frames_with(instruction_set::portable, data, layout, channel, expected);
           decode_frames_with(set, data, layout, channel, actual);
-          EXPECT_EQ(std::memcmp(expected.data(), actual.data(), frames * sizeof(double)), 0);
+          // Bit for bit; memcmp may not be given the null data of no frames.
+          if (frames > 0) {
+            EXPECT_EQ(std::memcmp(expected.data(), actual.data(), frames * sizeof(double)), 0);
+          }
         }
       }
     }
