@@ -31,7 +31,7 @@ std::vector<int16_t> in_blocks(instruction_set set, const spectrum& s, int32_t t
   return samples;
 }
 
-enum class shape { random, one_partial, equal, sparse, silent };
+enum class shape { random, one_partial, equal, sparse, silent, subnormal };
 
 spectrum make_spectrum(shape kind, int32_t points, uint64_t seed) {
   std::mt19937_64 random(seed);
@@ -46,6 +46,7 @@ spectrum make_spectrum(shape kind, int32_t points, uint64_t seed) {
       case shape::equal: m = 1.0; break;
       case shape::sparse: m = random() % 4 == 0 ? level(random) : 0.0; break;
       case shape::silent: m = 0.0; break;
+      case shape::subnormal: m = level(random) * 1e-323; break;
     }
     s.magnitude[static_cast<std::size_t>(k)] = m;
   }
@@ -68,7 +69,7 @@ TEST_P(ResynthesisEquivalence, GivesTheSamplesOfThePlainLoop) {
   } spectra[] = {
       {shape::random, 4096, 64}, {shape::random, 4096, 1},  {shape::random, 100, 200}, {shape::random, 4096, 0},
       {shape::one_partial, 64, 64}, {shape::one_partial, 2, 3}, {shape::equal, 4096, 64}, {shape::equal, 4096, 5},
-      {shape::sparse, 4096, 64}, {shape::silent, 4096, 64},
+      {shape::sparse, 4096, 64}, {shape::silent, 4096, 64}, {shape::subnormal, 4096, 64},
   };
   const int32_t counts[] = {1, 2, 3, 4, 7, 8, 9, 17, 100, 441, 2048, 2049, 4093, 4096, 5000};
   uint64_t seed = 1;
@@ -89,6 +90,39 @@ TEST_P(ResynthesisEquivalence, SeveralPeriodsGiveTheSamplesOfThePlainLoop) {
       SCOPED_TRACE(testing::Message() << periods << " periods in " << count);
       ASSERT_EQ(in_blocks(GetParam(), s, 64, count, periods), plain_loop(s, 64, count, periods));
     }
+  }
+}
+
+// The fast values may differ from those of the plain sum only by the
+// distance within which they are rechecked. Half of it is kept as a margin:
+// a distance reasoned too small would show here long before it let a
+// sample's truncation differ.
+TEST_P(ResynthesisEquivalence, FastValuesStayWithinTheRecheckDistance) {
+  const struct {
+    shape kind;
+    int32_t trunc, count, periods, stride;
+  } cases[] = {
+      {shape::random, 64, 4096, 1, 1},  {shape::equal, 64, 4096, 1, 1},    {shape::sparse, 64, 4093, 1, 1},
+      {shape::equal, 64, 441, 7, 1},    {shape::random, 64, 3, 1, 1},      {shape::equal, 5, 2, 1, 1},
+      {shape::one_partial, 64, 4096, 1, 1}, {shape::equal, 4095, 4096, 1, 61}, {shape::random, 4095, 4093, 3, 67},
+  };
+  uint64_t seed = 100;
+  for (const auto& c : cases) {
+    const spectrum s = make_spectrum(c.kind, 4096, seed++);
+    const double total = resynthesis_total(s, c.trunc);
+    const double distance = resynthesis_recheck_distance(c.trunc, c.count, c.periods);
+    std::vector<double> values(static_cast<std::size_t>(c.count));
+    for (int32_t first = 0; first < c.count; first += resynthesis_block_length) {
+      const int32_t length = std::min(resynthesis_block_length, c.count - first);
+      resynthesis_fast_values(GetParam(), s, c.trunc, total, first, length, c.count, c.periods, values.data() + first);
+    }
+    double worst = 0.0;
+    for (int32_t i = 0; i < c.count; i += c.stride) {
+      const double plain = resynthesis_value(s, c.trunc, total, i, c.count, c.periods);
+      worst = std::max(worst, std::fabs(values[static_cast<std::size_t>(i)] - plain));
+    }
+    EXPECT_LE(worst, distance / 2) << "shape " << static_cast<int>(c.kind) << " trunc " << c.trunc << ", count "
+                                   << c.count << ", periods " << c.periods;
   }
 }
 

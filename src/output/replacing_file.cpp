@@ -39,10 +39,15 @@ open_file create_beside(const std::string& path, std::string& name) {
 
 }  // namespace
 
-result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {
   std::string temporary;
   open_file file = create_beside(path, temporary);
   bool ok = file != nullptr;
+  // Space taken before the bytes are written leaves nothing for the file
+  // system to allocate when the file is renamed over an older one; ext4
+  // would otherwise flush it there, which costs more than writing it. A
+  // file system without the call simply allocates later.
+  if (ok && size > 0) fallocate(fileno(file.get()), 0, 0, size);
   if (ok) {
     ok = write(file.get());
     // A full disk often shows only when the buffer is flushed at the close.

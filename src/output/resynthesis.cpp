@@ -7,16 +7,9 @@
 namespace {
 constexpr double pi = 3.141592653589793;
 
-// The vector sine differs from the scalar one by a few units in the last
-// place. Scaled by at most 32767 / total over at most a few thousand
-// partials, that moves a value by far less than this, so truncation can
-// only come out differently for values this close to an integer.
-constexpr double recheck_distance = 1e-6;
-
 using scaled_values_fn = void (*)(const double*, int32_t, int32_t, double, int32_t, int32_t, int32_t, int32_t, double*);
 
-// The vector code for `set`, or none for the scalar loop.
-scaled_values_fn vector_code(instruction_set set) {
+scaled_values_fn fast_code(instruction_set set) {
   switch (set) {
 #ifdef PARTIGEN_SIMD_VARIANTS
     case instruction_set::avx512: return resynthesis_avx512::scaled_values;
@@ -27,10 +20,43 @@ scaled_values_fn vector_code(instruction_set set) {
 #endif
     case instruction_set::portable: break;
   }
-  return nullptr;
+  return resynthesis_portable::scaled_values;
 }
 
+// Beyond this the fast values would send too many samples back to the plain
+// sum to be worth it.
+constexpr double greatest_useful_distance = 0.25;
+
 }  // namespace
+
+double resynthesis_recheck_distance(int32_t partials, int32_t count, int32_t periods) {
+  // Both values are measured against the exact sum, in units of u = 2^-53
+  // times 32767 * M / total, where M is the sum of the magnitudes (all
+  // non-negative; total is M to within partials * u).
+  //
+  // The plain sum: each phase 2 pi i periods / count * j is rounded five
+  // times, so it is off by at most 5 u of 2 pi periods j, and moves its sine
+  // by as much: 32 periods partials in all. Each sine is off by at most one
+  // unit in the last place (2), and adding the partials in order rounds once
+  // per partial (partials).
+  const double t = partials;
+  const double plain = 32 * static_cast<double>(periods) * t + t + 2;
+  // The recurrence: its phase 2 pi r / count is off by 3 u of 2 pi, which
+  // moves the exact sum by up to 19 partials. Every phase but 0 and pi has a
+  // sine of at least sin(pi / count) >= 2 / count, whose inverse s bounds the
+  // Chebyshev values the recurrence forms by min(partials, s) times M; each
+  // of its steps rounds three times, on terms up to twice that, and carries
+  // the error to the result unamplified: 6 partials min(partials, s), plus 1
+  // for the magnitudes. The vector cosine (at most 4 units off) moves the
+  // angle the recurrence works with by up to 8 u s, which changes the sum by
+  // 8 (partials s + s^2). The sine it is multiplied by and the scaling add 10.
+  // At phase 0 the sine is exactly 0, and at pi the value is below 1e-11.
+  const double s = count / 2.0 > 1.0 ? count / 2.0 : 1.0;
+  const double fast = 19 * t + 6 * t * (t < s ? t : s) + 1 + 8 * (t * s + s * s) + 10;
+  // Twice the sum, for safety.
+  return 2 * 32767 * 0x1p-53 * (1 + 1e-3) * (plain + fast);
+}
+
 
 double resynthesis_total(const spectrum& s, int32_t trunc) {
   double total = 0.0;
@@ -53,21 +79,33 @@ int16_t resynthesis_sample(const spectrum& s, int32_t trunc, double total, int32
   return static_cast<int16_t>(resynthesis_value(s, trunc, total, i, count, periods));
 }
 
+void resynthesis_fast_values(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t first,
+                             int32_t length, int32_t count, int32_t periods, double* values) {
+  fast_code(set)(s.magnitude.data(), s.points, trunc, total, first, length, count, periods, values);
+}
+
 void resynthesis_block(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t first,
                        int32_t length, int32_t count, int16_t* samples, int32_t periods) {
-  const scaled_values_fn vector_values = vector_code(set);
-  if (vector_values == nullptr || total == 0.0) {
+  const int32_t partials = trunc < s.points - 1 ? trunc : s.points - 1;
+  const double distance = resynthesis_recheck_distance(partials, count, periods);
+  // Magnitudes this small would lose the relative precision the distance
+  // counts on.
+  if (total < 1e-250 || distance > greatest_useful_distance) {
     for (int32_t i = 0; i < length; ++i) samples[i] = resynthesis_sample(s, trunc, total, first + i, count, periods);
     return;
   }
   double values[resynthesis_block_length];
-  vector_values(s.magnitude.data(), s.points, trunc, total, first, length, count, periods, values);
+  resynthesis_fast_values(set, s, trunc, total, first, length, count, periods, values);
   for (int32_t i = 0; i < length; ++i) {
     const double value = values[i];
-    if (std::fabs(value - std::nearbyint(value)) <= recheck_distance) {
+    // Truncation toward zero is the same for every value in (-1, 1), so only
+    // a value near a whole number other than 0 can truncate differently.
+    const auto truncated = static_cast<int16_t>(value);
+    const double fraction = std::fabs(value - truncated);
+    if ((truncated != 0 && fraction <= distance) || fraction >= 1 - distance) {
       samples[i] = resynthesis_sample(s, trunc, total, first + i, count, periods);
     } else {
-      samples[i] = static_cast<int16_t>(value);
+      samples[i] = truncated;
     }
   }
 }

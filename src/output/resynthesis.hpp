@@ -21,8 +21,21 @@ double resynthesis_value(const spectrum& s, int32_t trunc, double total, int32_t
 int16_t resynthesis_sample(const spectrum& s, int32_t trunc, double total, int32_t i, int32_t count,
                            int32_t periods = 1);
 
+// How far the fast values below may lie from those of resynthesis_value,
+// for the given number of partials (trunc, but below the number of points),
+// count and periods, when the magnitudes are not subnormal.
+double resynthesis_recheck_distance(int32_t partials, int32_t count, int32_t periods);
+
 // The most samples one call of resynthesis_block computes.
 inline constexpr int32_t resynthesis_block_length = 2048;
+
+// The values of resynthesis_value for samples first .. first + length - 1
+// (length at most resynthesis_block_length) into values[0 .. length - 1],
+// computed fast with the given instruction set, which must be usable: one
+// sine and one cosine per sample instead of one sine per partial. The total
+// must not be 0.
+void resynthesis_fast_values(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t first,
+                             int32_t length, int32_t count, int32_t periods, double* values);
 
 // Samples first .. first + length - 1 (length at most
 // resynthesis_block_length) of a period of `count`, exactly as

@@ -1,44 +1,66 @@
-// The vector resynthesis, written once and compiled once per instruction
-// set: each including file defines RESYNTHESIS_NAMESPACE, RESYNTHESIS_LANES
-// (doubles per vector) and RESYNTHESIS_VECTOR_SINE (the C library's vector
-// sine of that width), and is compiled with its own target flags.
+// The fast resynthesis, written once and compiled once per instruction set:
+// each including file defines RESYNTHESIS_NAMESPACE, RESYNTHESIS_LANES
+// (doubles per vector) and RESYNTHESIS_SINE and RESYNTHESIS_COSINE (functions
+// of a vector of that width), and is compiled with its own target flags.
 //
-// Every product and sum is rounded on its own, in the order of the scalar
-// loop of resynthesis_sample: the including files are compiled without FMA
-// and with tree vectorisation off, and a CI disassembly check guards that.
+// The sum of sine partials is formed by Clenshaw's recurrence over the
+// harmonics, so each sample costs one sine and one cosine instead of one sine
+// per partial. Its values differ from those of resynthesis_sample by at most
+// resynthesis_recheck_distance, whose comment gives the reasoning; the caller
+// recomputes every value that close to an integer. The including files are
+// compiled without FMA and with tree vectorisation off, and a CI disassembly
+// check guards that, so that the distance holds on every processor.
 
 #include "output/resynthesis_variants.hpp"
 
 #include <cstdint>
 
 #ifndef RESYNTHESIS_NAMESPACE
-#error "define RESYNTHESIS_NAMESPACE, RESYNTHESIS_LANES and RESYNTHESIS_VECTOR_SINE before including this file"
+#error "define RESYNTHESIS_NAMESPACE, RESYNTHESIS_LANES, RESYNTHESIS_SINE and RESYNTHESIS_COSINE first"
 #endif
 
 namespace RESYNTHESIS_NAMESPACE {
 
-typedef double wide __attribute__((vector_size(RESYNTHESIS_LANES * sizeof(double))));
-
-// The C library exports its vector sines under their vector-ABI names only.
-extern "C" wide RESYNTHESIS_VECTOR_SINE(wide);
-
 void scaled_values(const double* magnitude, int32_t points, int32_t trunc, double total, int32_t first, int32_t length,
                    int32_t count, int32_t periods, double* values) {
   constexpr int32_t lanes = RESYNTHESIS_LANES;
-  constexpr double pi = 3.141592653589793;
-  for (int32_t i0 = 0; i0 < length; i0 += lanes) {
-    // Samples past the block get phase 0; their values are never used.
-    wide phase;
-    for (int32_t l = 0; l < lanes; ++l) phase[l] = i0 + l < length ? 2 * pi * (first + i0 + l) * periods / count : 0.0;
-    wide sum = {};
-    for (int32_t j = 1; j <= trunc && j < points; ++j) {
-      // A silent partial adds sin * 0 = +-0, which leaves the sum as it is.
-      if (magnitude[j] == 0.0) continue;
-      const wide sine = RESYNTHESIS_VECTOR_SINE(phase * static_cast<double>(j));
-      sum = sum + sine * magnitude[j];
+  // Independent recurrences side by side, so that each one's additions wait
+  // less on its own multiplications.
+  constexpr int32_t group = 8;
+  constexpr double two_pi = 2 * 3.141592653589793;
+  const int32_t top = trunc < points - 1 ? trunc : points - 1;
+  for (int32_t i0 = 0; i0 < length; i0 += lanes * group) {
+    wide sine[group];
+    wide twice_cosine[group];
+    wide later[group];  // b(k+1)
+    wide latest[group];  // b(k+2)
+    for (int32_t g = 0; g < group; ++g) {
+      // The phase of sample i is that of (i * periods) mod count, whose
+      // multiples by a harmonic are the same angles but small. Samples past
+      // the block get phase 0; their values are never used.
+      wide phase;
+      for (int32_t l = 0; l < lanes; ++l) {
+        const int32_t at = i0 + g * lanes + l;
+        const int64_t turn = at < length ? static_cast<int64_t>(first + at) * periods % count : 0;
+        phase[l] = two_pi * static_cast<double>(turn) / count;
+      }
+      sine[g] = RESYNTHESIS_SINE(phase);
+      twice_cosine[g] = 2.0 * RESYNTHESIS_COSINE(phase);
+      later[g] = wide{};
+      latest[g] = wide{};
     }
-    const wide value = sum * 32767.0 / total;
-    for (int32_t l = 0; l < lanes && i0 + l < length; ++l) values[i0 + l] = value[l];
+    for (int32_t k = top; k >= 1; --k) {
+      const double m = magnitude[k];
+      for (int32_t g = 0; g < group; ++g) {
+        const wide now = (m - latest[g]) + twice_cosine[g] * later[g];
+        latest[g] = later[g];
+        later[g] = now;
+      }
+    }
+    for (int32_t g = 0; g < group; ++g) {
+      const wide value = later[g] * sine[g] * 32767.0 / total;
+      for (int32_t l = 0; l < lanes && i0 + g * lanes + l < length; ++l) values[i0 + g * lanes + l] = value[l];
+    }
   }
 }
 
