@@ -91,12 +91,13 @@ hyperfine -N --warmup 3 --runs "${HYPERFINE_RUNS_4093:-30}" --export-json prime.
   "$program -t0 tone4093.wav" "$literal -t0 tone4093.wav" > /dev/null
 hyperfine -N --warmup 20 --runs "${HYPERFINE_RUNS_AUTO:-200}" --export-json auto.json \
   "$program tone4096.wav" "$program --auto tone10s.wav" > /dev/null
-# A thousand files of 4096 samples: one process for all (--each) against
-# one process per file.
+# A thousand files of 4096 samples: one process for all (--each, with a
+# job per processor and with one job) against one process per file.
 python3 "$root/bench/make_batch.py" batch 1000
 mkdir -p batch/out
 hyperfine --warmup 1 --runs "${HYPERFINE_RUNS_BATCH:-5}" --export-json batch.json \
   "cd batch && $program --out=out/{name}.wav --each tone*.wav > /dev/null" \
+  "cd batch && $program --jobs=1 --out=out/{name}.wav --each tone*.wav > /dev/null" \
   "cd batch && for f in tone*.wav; do $program \$f > /dev/null; done" > /dev/null
 python3 - <<'PY'
 import json
@@ -114,5 +115,6 @@ print(f"partigen 4096 samples -t64 / trivial C copy of 8 KB: {start[1][1] / floo
 print(f"partigen 4096 samples -t0  / trivial C copy of 8 KB: {start[2][1] / floor:.2f}")
 print(f"literal transform / partigen, -t0 on 4093 samples:   {prime[1][1] / prime[0][1]:.1f}")
 print(f"--auto on 10 s of 48 kHz stereo 24-bit / classic run on 4096 samples (one run): {auto[1][1] / auto[0][1]:.2f}")
-print(f"1000 files of 4096 samples: 1000 processes / one process with --each: {batch[1][1] / batch[0][1]:.1f}")
+print(f"1000 files of 4096 samples: 1000 processes / one process with --each: {batch[2][1] / batch[0][1]:.1f} "
+      f"(one file at a time, --jobs=1: {batch[2][1] / batch[1][1]:.1f})")
 PY

@@ -130,6 +130,61 @@ TEST(CommandLine, EachRunsEveryInputAndEndsWithTheWorstStatus) {
               {"-v with --json", {}, {"-v", "--json", "a.wav"}, 21, "", "--json: the listings of -v cannot go with it\n"}});
 }
 
+// Inputs analysed side by side are reported as if one came after another:
+// the same text, in the order given, the same status and the same files.
+TEST(CommandLine, EachGivesTheSameReportsWhateverTheNumberOfJobs) {
+  temp_dir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "in" + std::to_string(i) + ".wav";
+    if (i % 13 == 5) {
+      write_file(dir.file(name), {'R', 'I', 'F', 'F', 0, 0});
+    } else if (i % 13 != 9) {  // those are missing
+      write_file(dir.file(name), tone(64 + 7 * i, 1 + i % 5));
+    }
+    names.push_back(name);
+  }
+  // Each run writes into res/, which is then kept under another name.
+  const auto run = [&](const std::string& jobs, bool json, const std::string& kept) {
+    fs::create_directory(dir.path() / "res");
+    std::vector<std::string> args{"-t6", "--out=res/{name}.wav"};
+    if (!jobs.empty()) args.push_back(jobs);
+    if (json) args.push_back("--json");
+    args.push_back("--each");
+    args.insert(args.end(), names.begin(), names.end());
+    const program_result result = run_partigen(args, dir.path());
+    fs::remove_all(dir.path() / kept);
+    fs::rename(dir.path() / "res", dir.path() / kept);
+    return result;
+  };
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "text");
+    const program_result one = run("--jobs=1", json, "one");
+    EXPECT_EQ(one.status, 3);
+    for (const std::string& jobs : {std::string("--jobs=3"), std::string()}) {
+      const program_result many = run(jobs, json, "many");
+      EXPECT_EQ(many.status, one.status);
+      EXPECT_EQ(many.out, one.out);
+      EXPECT_EQ(many.err, one.err);
+      for (const std::string& name : names) {
+        const fs::path written = fs::path(name).stem().string() + ".wav";
+        const fs::path first = dir.path() / "one" / written;
+        const fs::path again = dir.path() / "many" / written;
+        ASSERT_EQ(fs::exists(first), fs::exists(again)) << name;
+        if (fs::exists(first)) {
+          EXPECT_EQ(read_file(again.string()), read_file(first.string())) << name;
+        }
+      }
+    }
+  }
+  expect_cli({{"no jobs", {}, {"--jobs=0", "--each", "a.wav"}, 21, "",
+               "--jobs=0: needs a number of inputs to analyse at once from 1 to 256, as in --jobs=4\n"},
+              {"too many jobs", {}, {"--jobs=257", "--each", "a.wav"}, 21, "",
+               "--jobs=257: needs a number of inputs to analyse at once from 1 to 256, as in --jobs=4\n"},
+              {"no number", {}, {"--jobs", "--each", "a.wav"}, 21, "",
+               "--jobs: needs a number of inputs to analyse at once from 1 to 256, as in --jobs=4\n"}});
+}
+
 TEST(CommandLine, PlotDrawsTheRunBesideItsOtherOutputs) {
   temp_dir dir;
   write_file(dir.file("in.wav"), tone(64, 3));

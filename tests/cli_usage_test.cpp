@@ -49,7 +49,7 @@ TEST(CommandLine, LongHelpAndVersionGoToStandardOutputWithStatus0) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind(help_screen.substr(0, help_screen.find("-h:")), 0), 0u) << help.out;
   for (const char* option : {"-b", "-e", "-l", "-q", "-t", "-v", "-h", "--auto", "--period=", "--frequency=",
-                             "--any-wav", "--channel=", "--json", "--out=", "--plot=", "--each", "--help", "--version"}) {
+                             "--any-wav", "--channel=", "--json", "--out=", "--plot=", "--each", "--jobs=", "--help", "--version"}) {
     EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
   }
   expect_cli({{"version", {}, {"--version"}, 0, "partigen version 0.1\n", ""},

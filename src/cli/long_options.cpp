@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int32_t max_jobs = 256;
+
 // The message names the option and the value as the user wrote them.
 failure bad_value(std::string_view option, std::string_view wanted) {
   return {fault::bad_option_value, "--" + std::string(option) + ": " + std::string(wanted) + "\n"};
@@ -84,6 +86,12 @@ result<bool> apply_long_option(const char* text, run_options& options) {
   }
   if (name == "channel") {
     if (!positive_integer(value, options.channel)) return bad_value(option, "needs a channel number from 1 on, as in --channel=2");
+    return true;
+  }
+  if (name == "jobs") {
+    if (!positive_integer(value, options.jobs) || options.jobs > max_jobs) {
+      return bad_value(option, "needs a number of inputs to analyse at once from 1 to 256, as in --jobs=4");
+    }
     return true;
   }
   return false;

@@ -29,6 +29,7 @@ struct run_options {
   bool json = false;       // one JSON object per input instead of the text
   std::string out_path;    // the resynthesis file; empty: the default
   std::string plot_path;   // the SVG picture of the run; empty: none
+  int32_t jobs = 0;        // inputs of --each analysed at once; 0: one per processor
 
   // Whether the recording is read by the general reader.
   bool general_reader() const { return any_wav || channel != 0 || period_from != period_source::stretch; }

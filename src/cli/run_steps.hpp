@@ -60,3 +60,16 @@ int run_classic(const command_line& line, const run_io& io);
 // A run that reads the WAV files people have, with the period of the
 // stretch, a search for it or a given one.
 int run_recording(const command_line& line, const run_io& io);
+
+// The run the command line asks for on its one input.
+int run_input(const command_line& line, const run_io& io);
+
+// Runs one input and keeps what it did: its messages are caught, kept in
+// the summary and passed on to standard error, each line after `prefix`;
+// with --json the summary goes to standard output as one line.
+int run_recorded(const command_line& line, const run_io& io, const std::string& prefix);
+
+// Every input of --each with the same options, several at once when the
+// processor allows, but reported in the order given. The status is the
+// largest of theirs.
+int run_each(const command_line& line, const run_io& io);

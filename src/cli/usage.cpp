@@ -59,6 +59,8 @@ std::string full_help_text() {
          "  --each       analyse every file named after it with the options before\n"
          "               it; --out=res/{name}.wav names each resynthesis (default\n"
          "               {name}.out.wav); the status is the largest of the files'\n"
+         "  --jobs=N     with --each, analyse N files at once (default: one per\n"
+         "               processor); the reports keep the order of the files\n"
          "\n"
          "  --help       this screen        --version   the version\n";
 }

@@ -1,0 +1,188 @@
+#include "cli/exit_status.hpp"
+#include "cli/run_steps.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+// One input of --each: its own command line and what goes before its report.
+struct each_input {
+  command_line line;
+  std::string header;  // "file: NAME" before the table; nothing with --json
+  std::string prefix;  // before each of its messages
+};
+
+// The resynthesis of one input of --each: {name} stands for the input's
+// file name without its folder and extension.
+std::string each_wave_path(const std::string& pattern, const char* input) {
+  const std::string name = std::filesystem::path(input).stem().string();
+  std::string path = pattern;
+  for (std::size_t at = path.find("{name}"); at != std::string::npos; at = path.find("{name}", at + name.size())) {
+    path.replace(at, 6, name);
+  }
+  return path;
+}
+
+std::vector<each_input> inputs_of(const command_line& line) {
+  std::vector<each_input> inputs;
+  for (const char* input : line.each) {
+    each_input one{line, "", std::string(input) + ": "};
+    one.line.each.clear();
+    one.line.input = input;
+    one.line.options.out_path =
+        each_wave_path(line.options.out_path.empty() ? "{name}.out.wav" : line.options.out_path, input);
+    if (!line.options.json) one.header = std::string("file: ") + input + "\n";
+    inputs.push_back(std::move(one));
+  }
+  return inputs;
+}
+
+// Whether no file is written twice, and none read that another run writes,
+// so that the order in which the runs happen cannot change any file. Paths
+// are compared as written, made absolute; any doubt counts as a clash.
+bool runs_are_independent(const std::vector<each_input>& inputs) {
+  std::set<std::filesystem::path> written;
+  std::set<std::filesystem::path> read;
+  const auto key = [](const std::string& path, std::filesystem::path& out) {
+    std::error_code error;
+    out = std::filesystem::absolute(path, error).lexically_normal();
+    return !error;
+  };
+  for (const each_input& input : inputs) {
+    std::filesystem::path path;
+    if (!key(input.line.input, path)) return false;
+    read.insert(path);
+    for (const std::string* output : {&input.line.options.out_path, &input.line.options.plot_path}) {
+      if (output->empty()) continue;
+      if (!key(*output, path) || !written.insert(path).second) return false;
+    }
+  }
+  return std::none_of(read.begin(), read.end(), [&](const auto& path) { return written.count(path) != 0; });
+}
+
+int run_one_after_another(const std::vector<each_input>& inputs, const run_io& io) {
+  int worst = exit_status::success;
+  for (const each_input& input : inputs) {
+    if (!input.header.empty()) print(input.header, io.out);
+    worst = std::max(worst, run_recorded(input.line, io, input.prefix));
+  }
+  return worst;
+}
+
+// What one run printed, kept until the runs before it are reported.
+struct each_report {
+  std::string out;
+  std::string err;
+  int status = exit_status::success;
+  bool done = false;
+};
+
+// Writes into a string through a stream.
+class text_stream {
+ public:
+  text_stream() : stream_(open_memstream(&text_, &size_)) {}
+  ~text_stream() {
+    close();
+    std::free(text_);
+  }
+  text_stream(const text_stream&) = delete;
+  text_stream& operator=(const text_stream&) = delete;
+
+  std::FILE* get() const { return stream_; }
+  std::string take() {
+    close();
+    return text_ != nullptr ? std::string(text_, size_) : std::string();
+  }
+
+ private:
+  void close() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  char* text_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+each_report run_to_text(const each_input& input, const run_io& io) {
+  text_stream out;
+  text_stream err;
+  each_report report;
+  if (out.get() == nullptr || err.get() == nullptr) {
+    report.err = input.prefix + "out of memory\n";
+    report.status = exit_status::output_failed;
+    return report;
+  }
+  run_io inner = io;
+  inner.out = out.get();
+  inner.err = err.get();
+  print(input.header, inner.out);
+  report.status = run_recorded(input.line, inner, input.prefix);
+  report.out = out.take();
+  report.err = err.take();
+  return report;
+}
+
+// Runs `jobs` inputs at a time on threads of their own; this thread prints
+// each report as soon as those before it are printed. A thread starts no
+// input further than `ahead` past the last one printed, so memory stays
+// bounded however many inputs there are.
+int run_side_by_side(const std::vector<each_input>& inputs, int32_t jobs, const run_io& io) {
+  const std::size_t ahead = 4 * static_cast<std::size_t>(jobs);
+  std::vector<each_report> reports(inputs.size());
+  std::mutex lock;
+  std::condition_variable changed;
+  std::size_t next = 0;
+  std::size_t printed = 0;
+
+  const auto work = [&] {
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      changed.wait(held, [&] { return next >= inputs.size() || next < printed + ahead; });
+      if (next >= inputs.size()) return;
+      const std::size_t index = next++;
+      held.unlock();
+      each_report report = run_to_text(inputs[index], io);
+      held.lock();
+      reports[index] = std::move(report);
+      reports[index].done = true;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int32_t t = 0; t < jobs; ++t) threads.emplace_back(work);
+
+  int worst = exit_status::success;
+  std::unique_lock<std::mutex> held(lock);
+  while (printed < inputs.size()) {
+    changed.wait(held, [&] { return reports[printed].done; });
+    each_report report = std::move(reports[printed]);
+    held.unlock();
+    print(report.out, io.out);
+    print(report.err, io.err);
+    worst = std::max(worst, report.status);
+    held.lock();
+    ++printed;
+    changed.notify_all();
+  }
+  held.unlock();
+  for (std::thread& thread : threads) thread.join();
+  return worst;
+}
+
+}  // namespace
+
+int run_each(const command_line& line, const run_io& io) {
+  const std::vector<each_input> inputs = inputs_of(line);
+  int32_t jobs = line.options.jobs;
+  if (jobs == 0) jobs = static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
+  jobs = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(jobs), inputs.size()));
+  if (jobs <= 1 || !runs_are_independent(inputs)) return run_one_after_another(inputs, io);
+  return run_side_by_side(inputs, jobs, io);
+}
