@@ -129,50 +129,48 @@ each_report run_to_text(const each_input& input, const run_io& io) {
   return report;
 }
 
-// Runs `jobs` inputs at a time on threads of their own; this thread prints
-// each report as soon as those before it are printed. A thread starts no
-// input further than `ahead` past the last one printed, so memory stays
-// bounded however many inputs there are.
+// Runs `jobs` inputs at a time, on this thread and jobs - 1 more. Whichever
+// thread finds the next report in order complete prints it, so the reports
+// come out in the order given. No input starts further than `ahead` past
+// the last one printed, so memory stays bounded however many there are.
 int run_side_by_side(const std::vector<each_input>& inputs, int32_t jobs, const run_io& io) {
   const std::size_t ahead = 4 * static_cast<std::size_t>(jobs);
   std::vector<each_report> reports(inputs.size());
   std::mutex lock;
-  std::condition_variable changed;
+  std::condition_variable printed_more;
   std::size_t next = 0;
   std::size_t printed = 0;
+  int worst = exit_status::success;
 
   const auto work = [&] {
     std::unique_lock<std::mutex> held(lock);
     for (;;) {
-      changed.wait(held, [&] { return next >= inputs.size() || next < printed + ahead; });
+      const std::size_t before = printed;
+      while (printed < reports.size() && reports[printed].done) {
+        const each_report& report = reports[printed];
+        print(report.out, io.out);
+        print(report.err, io.err);
+        worst = std::max(worst, report.status);
+        reports[printed++] = each_report{"", "", exit_status::success, true};
+      }
+      if (printed != before) printed_more.notify_all();
       if (next >= inputs.size()) return;
+      if (next >= printed + ahead) {
+        printed_more.wait(held);
+        continue;
+      }
       const std::size_t index = next++;
       held.unlock();
       each_report report = run_to_text(inputs[index], io);
+      report.done = true;
       held.lock();
       reports[index] = std::move(report);
-      reports[index].done = true;
-      changed.notify_all();
     }
   };
-  std::vector<std::thread> threads;
-  for (int32_t t = 0; t < jobs; ++t) threads.emplace_back(work);
-
-  int worst = exit_status::success;
-  std::unique_lock<std::mutex> held(lock);
-  while (printed < inputs.size()) {
-    changed.wait(held, [&] { return reports[printed].done; });
-    each_report report = std::move(reports[printed]);
-    held.unlock();
-    print(report.out, io.out);
-    print(report.err, io.err);
-    worst = std::max(worst, report.status);
-    held.lock();
-    ++printed;
-    changed.notify_all();
-  }
-  held.unlock();
-  for (std::thread& thread : threads) thread.join();
+  std::vector<std::thread> helpers;
+  for (int32_t t = 1; t < jobs; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
   return worst;
 }
 
