@@ -15,7 +15,9 @@
 
 // The steps that every kind of run shares.
 
+// Closes the file, then frees the buffer it was given, if any.
 struct file_closer {
+  std::unique_ptr<char[]> buffer;
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using input_file = std::unique_ptr<std::FILE, file_closer>;

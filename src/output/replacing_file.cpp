@@ -9,7 +9,9 @@
 
 namespace {
 
+// Closes the file, then frees the buffer it was given.
 struct file_closer {
+  std::unique_ptr<char[]> buffer;
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using open_file = std::unique_ptr<std::FILE, file_closer>;
@@ -23,13 +25,13 @@ open_file create_beside(const std::string& path, std::string& name) {
   const std::string stem = (target.parent_path() / hidden).string();
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = stem + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      open_file file(fdopen(fd, "wb"));
-      if (!file) {
-        close(fd);
-        unlink(name.c_str());
-      }
+    // "x": created here or not at all (O_EXCL); "e": closed on exec.
+    open_file file(std::fopen(name.c_str(), "wbxe"));
+    if (file) {
+      // The whole file in one write for the sizes this program usually makes.
+      constexpr std::size_t buffer_size = 1 << 16;
+      file.get_deleter().buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+      std::setvbuf(file.get(), file.get_deleter().buffer.get(), _IOFBF, buffer_size);
       return file;
     }
     if (errno != EEXIST) break;
