@@ -44,12 +44,26 @@ void run_blocks(benchmark::State& state, instruction_set set) {
   }
 }
 
-// What a run uses: the widest usable instruction set.
-void BM_resynthesis(benchmark::State& state) { run_blocks(state, best_instruction_set()); }
-void BM_resynthesis_avx2(benchmark::State& state) { run_blocks(state, instruction_set::avx2); }
+void run_period(benchmark::State& state, instruction_set set) {
+  if (!instruction_set_usable(set)) return state.SkipWithError("not in this build or processor");
+  const spectrum s = measured_like();
+  const double total = resynthesis_total(s, partials);
+  std::vector<int16_t> samples(count);
+  for (auto _ : state) {
+    resynthesis_period(set, s, partials, total, count, samples.data());
+    benchmark::DoNotOptimize(samples.data());
+  }
+}
+
+// What a run uses: the widest usable instruction set, the whole period at
+// once (blocks only for periods beyond resynthesis_period_limit).
+void BM_resynthesis(benchmark::State& state) { run_period(state, best_instruction_set()); }
+void BM_resynthesis_blocks(benchmark::State& state) { run_blocks(state, best_instruction_set()); }
+void BM_resynthesis_avx2(benchmark::State& state) { run_period(state, instruction_set::avx2); }
 
 BENCHMARK(BM_resynthesis_plain_loop);
 BENCHMARK(BM_resynthesis);
+BENCHMARK(BM_resynthesis_blocks);
 BENCHMARK(BM_resynthesis_avx2);
 
 }  // namespace

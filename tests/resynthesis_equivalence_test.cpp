@@ -1,5 +1,5 @@
-// The block resynthesis of every variant against the plain loop of
-// resynthesis_sample: the same samples, bit for bit.
+// The block and whole-period resynthesis of every variant against the
+// plain loop of resynthesis_sample: the same samples, bit for bit.
 #include "output/resynthesis.hpp"
 #include "support/instruction_set_names.hpp"
 
@@ -28,6 +28,13 @@ std::vector<int16_t> in_blocks(instruction_set set, const spectrum& s, int32_t t
     const int32_t length = std::min(resynthesis_block_length, count - first);
     resynthesis_block(set, s, trunc, total, first, length, count, samples.data() + first, periods);
   }
+  return samples;
+}
+
+std::vector<int16_t> whole_period(instruction_set set, const spectrum& s, int32_t trunc, int32_t count,
+                                  int32_t periods = 1) {
+  std::vector<int16_t> samples(static_cast<std::size_t>(count));
+  resynthesis_period(set, s, trunc, resynthesis_total(s, trunc), count, samples.data(), periods);
   return samples;
 }
 
@@ -78,7 +85,9 @@ TEST_P(ResynthesisEquivalence, GivesTheSamplesOfThePlainLoop) {
     for (const int32_t count : counts) {
       SCOPED_TRACE(testing::Message() << "spectrum " << static_cast<int>(c.kind) << " trunc " << c.trunc << ", count "
                                       << count);
-      ASSERT_EQ(in_blocks(GetParam(), s, c.trunc, count), plain_loop(s, c.trunc, count));
+      const std::vector<int16_t> plain = plain_loop(s, c.trunc, count);
+      ASSERT_EQ(in_blocks(GetParam(), s, c.trunc, count), plain);
+      ASSERT_EQ(whole_period(GetParam(), s, c.trunc, count), plain);
     }
   }
 }
@@ -88,7 +97,9 @@ TEST_P(ResynthesisEquivalence, SeveralPeriodsGiveTheSamplesOfThePlainLoop) {
   for (const int32_t periods : {2, 3, 40}) {
     for (const int32_t count : {7, 301, 4000}) {
       SCOPED_TRACE(testing::Message() << periods << " periods in " << count);
-      ASSERT_EQ(in_blocks(GetParam(), s, 64, count, periods), plain_loop(s, 64, count, periods));
+      const std::vector<int16_t> plain = plain_loop(s, 64, count, periods);
+      ASSERT_EQ(in_blocks(GetParam(), s, 64, count, periods), plain);
+      ASSERT_EQ(whole_period(GetParam(), s, 64, count, periods), plain);
     }
   }
 }
@@ -162,7 +173,9 @@ TEST_P(ResynthesisEquivalence, ValuesNextToAnIntegerComeOutAsInThePlainLoop) {
       s.magnitude[1] = 1.0;
       s.magnitude[2] = c;
       SCOPED_TRACE(testing::Message() << "sample " << i << ", second magnitude " << c);
-      ASSERT_EQ(in_blocks(GetParam(), s, trunc, count), plain_loop(s, trunc, count));
+      const std::vector<int16_t> plain = plain_loop(s, trunc, count);
+      ASSERT_EQ(in_blocks(GetParam(), s, trunc, count), plain);
+      ASSERT_EQ(whole_period(GetParam(), s, trunc, count), plain);
     }
   }
   EXPECT_GT(crossings, 40);

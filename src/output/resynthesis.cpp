@@ -2,7 +2,9 @@
 
 #include "output/resynthesis_variants.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr double pi = 3.141592653589793;
@@ -84,28 +86,75 @@ void resynthesis_fast_values(instruction_set set, const spectrum& s, int32_t tru
   fast_code(set)(s.magnitude.data(), s.points, trunc, total, first, length, count, periods, values);
 }
 
-void resynthesis_block(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t first,
-                       int32_t length, int32_t count, int16_t* samples, int32_t periods) {
+namespace {
+
+// Whether the fast values can stand in for the plain sum at all; the
+// distance within which they are rechecked goes to `distance`.
+bool fast_values_usable(const spectrum& s, int32_t trunc, double total, int32_t count, int32_t periods,
+                        double& distance) {
   const int32_t partials = trunc < s.points - 1 ? trunc : s.points - 1;
-  const double distance = resynthesis_recheck_distance(partials, count, periods);
+  distance = resynthesis_recheck_distance(partials, count, periods);
   // Magnitudes this small would lose the relative precision the distance
   // counts on.
-  if (total < 1e-250 || distance > greatest_useful_distance) {
+  return total >= 1e-250 && distance <= greatest_useful_distance;
+}
+
+// The truncated fast value, or the plain sum's sample where the value lies
+// so near a whole number that the two could truncate differently.
+// Truncation toward zero is the same for every value in (-1, 1), so only a
+// whole number other than 0 counts.
+template <class PlainSample>
+int16_t settled(double value, double distance, PlainSample plain_sample) {
+  const auto truncated = static_cast<int16_t>(value);
+  const double fraction = std::fabs(value - truncated);
+  // Evaluated whole, without short cuts: one branch, almost never taken.
+  const bool near = ((truncated != 0) & (fraction <= distance)) | (fraction >= 1 - distance);
+  if (near) [[unlikely]] return plain_sample();
+  return truncated;
+}
+
+}  // namespace
+
+void resynthesis_block(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t first,
+                       int32_t length, int32_t count, int16_t* samples, int32_t periods) {
+  double distance = 0.0;
+  if (!fast_values_usable(s, trunc, total, count, periods, distance)) {
     for (int32_t i = 0; i < length; ++i) samples[i] = resynthesis_sample(s, trunc, total, first + i, count, periods);
     return;
   }
   double values[resynthesis_block_length];
   resynthesis_fast_values(set, s, trunc, total, first, length, count, periods, values);
   for (int32_t i = 0; i < length; ++i) {
-    const double value = values[i];
-    // Truncation toward zero is the same for every value in (-1, 1), so only
-    // a value near a whole number other than 0 can truncate differently.
-    const auto truncated = static_cast<int16_t>(value);
-    const double fraction = std::fabs(value - truncated);
-    if ((truncated != 0 && fraction <= distance) || fraction >= 1 - distance) {
-      samples[i] = resynthesis_sample(s, trunc, total, first + i, count, periods);
-    } else {
-      samples[i] = truncated;
-    }
+    samples[i] = settled(values[i], distance,
+                         [&] { return resynthesis_sample(s, trunc, total, first + i, count, periods); });
+  }
+}
+
+void resynthesis_period(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t count,
+                        int16_t* samples, int32_t periods) {
+  double distance = 0.0;
+  if (!fast_values_usable(s, trunc, total, count, periods, distance)) {
+    for (int32_t i = 0; i < count; ++i) samples[i] = resynthesis_sample(s, trunc, total, i, count, periods);
+    return;
+  }
+  // The fast value of each turn r = (i * periods) mod count, computed as
+  // sample r of a single period. The sine series at turn count - r is
+  // exactly minus the one at r, so only turns 0 .. count / 2 are summed.
+  std::vector<double> by_turn(static_cast<std::size_t>(count));
+  const int32_t half = count / 2;
+  for (int32_t first = 0; first <= half; first += resynthesis_block_length) {
+    const int32_t length = std::min(resynthesis_block_length, half + 1 - first);
+    resynthesis_fast_values(set, s, trunc, total, first, length, count, 1, &by_turn[static_cast<std::size_t>(first)]);
+  }
+  for (int32_t r = half + 1; r < count; ++r) {
+    by_turn[static_cast<std::size_t>(r)] = -by_turn[static_cast<std::size_t>(count - r)];
+  }
+  const int32_t step = periods % count;
+  int32_t turn = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    samples[i] = settled(by_turn[static_cast<std::size_t>(turn)], distance,
+                         [&] { return resynthesis_sample(s, trunc, total, i, count, periods); });
+    turn += step;
+    if (turn >= count) turn -= count;
   }
 }

@@ -43,3 +43,14 @@ void resynthesis_fast_values(instruction_set set, const spectrum& s, int32_t tru
 // with the given instruction set, which must be usable.
 void resynthesis_block(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t first,
                        int32_t length, int32_t count, int16_t* samples, int32_t periods = 1);
+
+// The most samples resynthesis_period computes at once.
+inline constexpr int32_t resynthesis_period_limit = 1 << 16;
+
+// All `count` samples (at most resynthesis_period_limit), exactly as
+// resynthesis_sample gives them, into samples[0 .. count - 1], with the
+// given instruction set, which must be usable. Faster than blocks: each
+// sample depends only on (i * periods) mod count, and half of those sums
+// are the others negated.
+void resynthesis_period(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t count,
+                        int16_t* samples, int32_t periods = 1);

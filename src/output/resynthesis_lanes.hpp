@@ -29,20 +29,24 @@ void scaled_values(const double* magnitude, int32_t points, int32_t trunc, doubl
   constexpr int32_t group = 8;
   constexpr double two_pi = 2 * 3.141592653589793;
   const int32_t top = trunc < points - 1 ? trunc : points - 1;
+  // The turn (i * periods) mod count of sample i, advanced without a
+  // division per sample.
+  const int64_t step = periods % count;
+  int64_t turn = static_cast<int64_t>(first) * periods % count;
   for (int32_t i0 = 0; i0 < length; i0 += lanes * group) {
     wide sine[group];
     wide twice_cosine[group];
     wide later[group];  // b(k+1)
     wide latest[group];  // b(k+2)
     for (int32_t g = 0; g < group; ++g) {
-      // The phase of sample i is that of (i * periods) mod count, whose
-      // multiples by a harmonic are the same angles but small. Samples past
-      // the block get phase 0; their values are never used.
+      // The phase of sample i is that of its turn, whose multiples by a
+      // harmonic are the same angles but small. Samples past the block get
+      // phase 0; their values are never used.
       wide phase;
       for (int32_t l = 0; l < lanes; ++l) {
-        const int32_t at = i0 + g * lanes + l;
-        const int64_t turn = at < length ? static_cast<int64_t>(first + at) * periods % count : 0;
-        phase[l] = two_pi * static_cast<double>(turn) / count;
+        phase[l] = i0 + g * lanes + l < length ? two_pi * static_cast<double>(turn) / count : 0.0;
+        turn += step;
+        if (turn >= count) turn -= count;
       }
       sine[g] = RESYNTHESIS_SINE(phase);
       twice_cosine[g] = 2.0 * RESYNTHESIS_COSINE(phase);
