@@ -14,6 +14,14 @@ analysis_points sum_runs(int64_t available, SampleAt sample_at, int64_t first, i
   assert(first >= 0 && points.count >= 1 && points.count <= max_points &&
          first + int64_t{points.count} * q <= available);
   (void)available;
+  if (q == 1) {
+    // Each point one sample, added to 0 as in the loop below (which makes
+    // a sample of -0.0 a point of +0.0).
+    for (int32_t i = 0; i < points.count; ++i) {
+      points.sum[static_cast<std::size_t>(i)] = static_cast<double>(Sum{0} + sample_at(first + i));
+    }
+    return points;
+  }
   int64_t index = first;
   for (int32_t i = 0; i < points.count; ++i) {
     Sum sum = 0;
@@ -26,7 +34,10 @@ analysis_points sum_runs(int64_t available, SampleAt sample_at, int64_t first, i
 }  // namespace
 
 analysis_points form_points(const sample_view& samples, int64_t first, int32_t count, int32_t q) {
-  return sum_runs<int64_t>(samples.count(), [&](int64_t i) { return samples.at(i); }, first, count, q);
+  if (samples.eight_bit) {
+    return sum_runs<int64_t>(samples.count(), [&](int64_t i) { return samples.eight_bit_at(i); }, first, count, q);
+  }
+  return sum_runs<int64_t>(samples.count(), [&](int64_t i) { return samples.sixteen_bit_at(i); }, first, count, q);
 }
 
 analysis_points form_points(std::span<const double> samples, int64_t first, int32_t count, int32_t q) {

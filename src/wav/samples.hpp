@@ -16,9 +16,13 @@ struct sample_view {
     return static_cast<int64_t>(eight_bit ? bytes.size() : bytes.size() / 2);
   }
   // i must lie in 0..count()-1.
-  int32_t at(int64_t i) const {
+  int32_t at(int64_t i) const { return eight_bit ? eight_bit_at(i) : sixteen_bit_at(i); }
+
+  // at() for a view known to hold 8-bit or 16-bit samples, for loops that
+  // choose once instead of per sample.
+  int32_t eight_bit_at(int64_t i) const { return bytes[static_cast<std::size_t>(i)]; }
+  int32_t sixteen_bit_at(int64_t i) const {
     const auto index = static_cast<std::size_t>(i);
-    if (eight_bit) return bytes[index];
     return static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8));
   }
 };
