@@ -9,11 +9,14 @@ double magnitude_of(const cplx& value) { return std::sqrt(value.re * value.re + 
 spectrum measure_spectrum(const cplx* transform, int32_t n) {
   spectrum s;
   s.points = n;
+  // A local, so that the comparisons do not wait on stores to s.peak.
+  double peak = 0.0;
   for (int32_t k = 0; k < n; ++k) {
     const double m = magnitude_of(transform[k]);
     s.magnitude[static_cast<std::size_t>(k)] = m;
-    if (m > s.peak) s.peak = m;
+    if (m > peak) peak = m;
   }
+  s.peak = peak;
   return s;
 }
 
