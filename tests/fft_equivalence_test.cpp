@@ -119,6 +119,30 @@ INSTANTIATE_TEST_SUITE_P(inputs, fft_equivalence,
                                   std::string(instruction_set_name(std::get<1>(param.param)));
                          });
 
+// A length transformed again on the same thread takes its multipliers from
+// the first time instead of forming them: the same bits every time, in
+// both arrays, whatever lengths came in between.
+TEST(fft_repeated, gives_the_bits_of_the_first_time) {
+  for (const instruction_set set : every_instruction_set) {
+    if (!instruction_set_usable(set)) continue;
+    const auto transform = [set](cplx* data, cplx* other, int32_t length) { return fft_with(set, data, other, length); };
+    for (const int32_t n : {1, 2, 12, 97, 1000, 4093, 4096}) {
+      SCOPED_TRACE(testing::Message() << instruction_set_name(set) << ", n " << n);
+      arrays first = make_input(input_kind::complex_first, n);
+      const arrays input = first;
+      const bool first_in_first = first.run(transform, n);
+      for (const int32_t between : {n, 7, 30, 64, 210, n}) {
+        arrays in_between = make_input(input_kind::random_real, between);
+        in_between.run(transform, between);
+        arrays again = input;
+        ASSERT_EQ(again.run(transform, n), first_in_first);
+        ASSERT_TRUE(same_bits(again.first, first.first));
+        ASSERT_TRUE(same_bits(again.second, first.second));
+      }
+    }
+  }
+}
+
 // fft() itself runs the widest usable variant, which the tests above cover;
 // this checks that it is one of them.
 TEST(fft_choice, runs_a_usable_instruction_set) {

@@ -133,7 +133,8 @@ inline wide broadcast(double x) {
 // the first b are formed, so that the serial chain of multiplications
 // overlaps with independent work instead of running alone before it.
 struct multiplier_chain {
-  cplx* table;
+  const cplx* table;  // the multipliers, as far as they are formed
+  cplx* store;        // the same place, writable; none when all are formed
   int64_t count;
   cplx w;
   cplx t{1.0, 0.0};
@@ -146,7 +147,7 @@ struct multiplier_chain {
     // after storing it in halves would stall every step.
     cplx u = t;
     for (int64_t s = next; s < end; ++s) {
-      table[s] = u;
+      store[s] = u;
       const double re = u.re * w.re - u.im * w.im;
       const double im = u.re * w.im + u.im * w.re;
       u = {re, im};
@@ -374,7 +375,7 @@ void small_factor(const cplx* in, int32_t after, int32_t before, cplx* out, mult
 }  // namespace
 
 // One pass: reads `in` as (a, b, k) and writes `out` as (a, j, b).
-void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out) {
+void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out, const cplx* multipliers) {
   const int64_t total = int64_t{after} * now;
   if (now == 1) {
     // No multiply-add: the pass copies, and its one multiplier is never used.
@@ -383,7 +384,9 @@ void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out)
   }
   const double angle = twopi / (now * after);
   const cplx w{std::cos(angle), -std::sin(angle)};
-  multiplier_chain chain{out + total * (before - 1), total, w};
+  cplx* const last_block = out + total * (before - 1);
+  multiplier_chain chain{last_block, last_block, total, w};
+  if (multipliers != nullptr) chain = {multipliers, nullptr, total, w, {1.0, 0.0}, total};
   switch (now) {
     case 2: small_factor<2>(in, after, before, out, chain); return;
     case 3: small_factor<3>(in, after, before, out, chain); return;

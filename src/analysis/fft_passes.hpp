@@ -13,12 +13,14 @@
 // Output (a, j, b) is Horner's rule over k of the inputs (a, b, k) with the
 // multiplier t = w^(j * after + a), w = (cos, -sin)(twopi / (now * after)),
 // t advanced by one complex multiplication per (j, a) step in that order.
+// `multipliers`, when given, holds those after * now values already, formed
+// by that same recurrence; otherwise the pass forms them itself.
 namespace fft_portable {
-void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out);
+void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out, const cplx* multipliers);
 }
 namespace fft_avx2 {
-void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out);
+void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out, const cplx* multipliers);
 }
 namespace fft_avx512 {
-void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out);
+void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out, const cplx* multipliers);
 }
