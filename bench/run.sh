@@ -92,13 +92,25 @@ hyperfine -N --warmup 3 --runs "${HYPERFINE_RUNS_4093:-30}" --export-json prime.
 hyperfine -N --warmup 20 --runs "${HYPERFINE_RUNS_AUTO:-200}" --export-json auto.json \
   "$program tone4096.wav" "$program --auto tone10s.wav" > /dev/null
 # A thousand files of 4096 samples: one process for all (--each, with a
-# job per processor and with one job) against one process per file.
-python3 "$root/bench/make_batch.py" batch 1000
-mkdir -p batch/out
-hyperfine --warmup 1 --runs "${HYPERFINE_RUNS_BATCH:-5}" --export-json batch.json \
-  "cd batch && $program --out=out/{name}.wav --each tone*.wav > /dev/null" \
-  "cd batch && $program --jobs=1 --out=out/{name}.wav --each tone*.wav > /dev/null" \
-  "cd batch && for f in tone*.wav; do $program \$f > /dev/null; done" > /dev/null
+# job per processor and with one job) against one process per file. Each
+# file's resynthesis replaces the one of the run before, as when a batch is
+# run again. Once in the temporary directory, whose file system may make
+# replacing a file cost more than analysing it, and once in memory
+# (/dev/shm), where what is left is the program's own work.
+batch_runs() {  # folder, result file
+  python3 "$root/bench/make_batch.py" "$1" 1000
+  mkdir -p "$1/out"
+  hyperfine --warmup 1 --runs "${HYPERFINE_RUNS_BATCH:-5}" --export-json "$2" \
+    "cd $1 && $program --out=out/{name}.wav --each tone*.wav > /dev/null" \
+    "cd $1 && $program --jobs=1 --out=out/{name}.wav --each tone*.wav > /dev/null" \
+    "cd $1 && for f in tone*.wav; do $program \$f > /dev/null; done" > /dev/null
+}
+batch_runs "$work/batch" batch.json
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  memory=$(mktemp -d -p /dev/shm)
+  trap 'rm -rf "$work" "$memory"' EXIT
+  batch_runs "$memory/batch" "$work/memory.json"
+fi
 python3 - <<'PY'
 import json
 def medians(path):
@@ -106,7 +118,6 @@ def medians(path):
 start = medians("start.json")
 prime = medians("prime.json")
 auto = medians("auto.json")
-batch = medians("batch.json")
 print("\nprocesses (hyperfine, median and min of one run):")
 for name, median, low in start + prime + auto:
     print(f"  {name:<40} {median * 1e3:8.2f} ms  (min {low * 1e3:.2f} ms)")
@@ -115,6 +126,11 @@ print(f"partigen 4096 samples -t64 / trivial C copy of 8 KB: {start[1][1] / floo
 print(f"partigen 4096 samples -t0  / trivial C copy of 8 KB: {start[2][1] / floor:.2f}")
 print(f"literal transform / partigen, -t0 on 4093 samples:   {prime[1][1] / prime[0][1]:.1f}")
 print(f"--auto on 10 s of 48 kHz stereo 24-bit / classic run on 4096 samples (one run): {auto[1][1] / auto[0][1]:.2f}")
-print(f"1000 files of 4096 samples: 1000 processes / one process with --each: {batch[2][1] / batch[0][1]:.1f} "
-      f"(one file at a time, --jobs=1: {batch[2][1] / batch[1][1]:.1f})")
+for path, where in (("batch.json", "in the temporary directory"), ("memory.json", "in memory")):
+    try:
+        batch = medians(path)
+    except FileNotFoundError:
+        continue
+    print(f"1000 files of 4096 samples {where}: 1000 processes {batch[2][1]:.2f} s, --each {batch[0][1]:.3f} s "
+          f"({batch[2][1] / batch[0][1]:.1f}x), --each --jobs=1 {batch[1][1]:.3f} s ({batch[2][1] / batch[1][1]:.1f}x)")
 PY
