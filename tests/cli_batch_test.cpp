@@ -185,6 +185,28 @@ TEST(CommandLine, EachGivesTheSameReportsWhateverTheNumberOfJobs) {
                "--jobs: needs a number of inputs to analyse at once from 1 to 256, as in --jobs=4\n"}});
 }
 
+// Threads that cannot be had (here: no memory for their stacks) leave the
+// work to those that could, with the same reports.
+TEST(CommandLine, EachRunsOnWithFewerThreadsThanAsked) {
+#ifdef PARTIGEN_SANITIZE
+  GTEST_SKIP() << "the sanitizers need more address space than the limit allows";
+#endif
+  temp_dir dir;
+  std::vector<std::string> args{"-t4", "--out={name}.out.wav", "--jobs=256", "--each"};
+  for (int i = 0; i < 12; ++i) {
+    write_file(dir.file("in" + std::to_string(i) + ".wav"), tone(100 + i, 4));
+    args.push_back("in" + std::to_string(i) + ".wav");
+  }
+  process_setup little_memory;
+  little_memory.address_space_limit = 64L << 20;  // room for a few 8 MB thread stacks, not for 255
+  const program_result limited = run_partigen(args, dir.path(), little_memory);
+  args[2] = "--jobs=1";
+  const program_result alone = run_partigen(args, dir.path());
+  EXPECT_EQ(limited.status, 0) << limited.err;
+  EXPECT_EQ(limited.out, alone.out);
+  EXPECT_EQ(limited.err, "");
+}
+
 TEST(CommandLine, PlotDrawsTheRunBesideItsOtherOutputs) {
   temp_dir dir;
   write_file(dir.file("in.wav"), tone(64, 3));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -168,7 +169,12 @@ int run_side_by_side(const std::vector<each_input>& inputs, int32_t jobs, const 
     }
   };
   std::vector<std::thread> helpers;
-  for (int32_t t = 1; t < jobs; ++t) helpers.emplace_back(work);
+  try {
+    for (int32_t t = 1; t < jobs; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had (a process limit, or no memory for their
+    // stacks): those that started, and this one, do all the work.
+  }
   work();
   for (std::thread& helper : helpers) helper.join();
   return worst;

@@ -30,6 +30,7 @@ struct program_result {
 struct process_setup {
   std::string stdout_path;  // where standard output goes instead of being captured ("/dev/full")
   long file_size_limit = -1;  // bytes any one file may grow to, as a full disk would stop it; -1: no limit
+  long address_space_limit = -1;  // bytes of memory the process may map; -1: no limit
 };
 
 // Runs the built partigen with `args` in directory `dir`, with no standard
