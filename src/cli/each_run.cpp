@@ -17,6 +17,7 @@ struct each_input {
   command_line line;
   std::string header;  // "file: NAME" before the table; nothing with --json
   std::string prefix;  // before each of its messages
+  uint64_t bytes = 0;  // the file's size when it was listed; 0 when unknown
 };
 
 // The resynthesis of one input of --each: {name} stands for the input's
@@ -39,6 +40,9 @@ std::vector<each_input> inputs_of(const command_line& line) {
     one.line.options.out_path =
         each_wave_path(line.options.out_path.empty() ? "{name}.out.wav" : line.options.out_path, input);
     if (!line.options.json) one.header = std::string("file: ") + input + "\n";
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(input, error);
+    if (!error) one.bytes = size;
     inputs.push_back(std::move(one));
   }
   return inputs;
@@ -130,23 +134,32 @@ each_report run_to_text(const each_input& input, const run_io& io) {
   return report;
 }
 
+// Input bytes that may be in analysis at once: a run holds its input, and
+// a recording also its samples as doubles, so many long recordings side by
+// side could need far more memory than one after another. An input larger
+// than this runs while no other does.
+constexpr uint64_t bytes_side_by_side = uint64_t{256} << 20;
+
 // Runs `jobs` inputs at a time, on this thread and jobs - 1 more. Whichever
 // thread finds the next report in order complete prints it, so the reports
 // come out in the order given. No input starts further than `ahead` past
-// the last one printed, so memory stays bounded however many there are.
+// the last one printed, nor while the inputs in analysis and it would
+// exceed bytes_side_by_side, so memory stays bounded however many inputs
+// there are.
 int run_side_by_side(const std::vector<each_input>& inputs, int32_t jobs, const run_io& io) {
   const std::size_t ahead = 4 * static_cast<std::size_t>(jobs);
   std::vector<each_report> reports(inputs.size());
   std::mutex lock;
-  std::condition_variable printed_more;
+  std::condition_variable changed;
   std::size_t next = 0;
   std::size_t printed = 0;
+  int32_t busy = 0;
+  uint64_t busy_bytes = 0;
   int worst = exit_status::success;
 
   const auto work = [&] {
     std::unique_lock<std::mutex> held(lock);
     for (;;) {
-      const std::size_t before = printed;
       while (printed < reports.size() && reports[printed].done) {
         const each_report& report = reports[printed];
         print(report.out, io.out);
@@ -154,18 +167,24 @@ int run_side_by_side(const std::vector<each_input>& inputs, int32_t jobs, const 
         worst = std::max(worst, report.status);
         reports[printed++] = each_report{"", "", exit_status::success, true};
       }
-      if (printed != before) printed_more.notify_all();
       if (next >= inputs.size()) return;
-      if (next >= printed + ahead) {
-        printed_more.wait(held);
+      const uint64_t bytes = inputs[next].bytes;
+      const bool room = next < printed + ahead && (busy == 0 || busy_bytes + bytes <= bytes_side_by_side);
+      if (!room) {
+        changed.wait(held);
         continue;
       }
       const std::size_t index = next++;
+      ++busy;
+      busy_bytes += bytes;
       held.unlock();
       each_report report = run_to_text(inputs[index], io);
       report.done = true;
       held.lock();
+      --busy;
+      busy_bytes -= bytes;
       reports[index] = std::move(report);
+      changed.notify_all();
     }
   };
   std::vector<std::thread> helpers;
