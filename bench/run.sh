@@ -104,6 +104,25 @@ batch_runs() {  # folder, result file
     "cd $1 && $program --out=out/{name}.wav --each tone*.wav > /dev/null" \
     "cd $1 && $program --jobs=1 --out=out/{name}.wav --each tone*.wav > /dev/null" \
     "cd $1 && for f in tone*.wav; do $program \$f > /dev/null; done" > /dev/null
+  # What replacing those 1000 resynthesis files costs here with nothing
+  # else done: the least any batch can take on this file system.
+  python3 - "$1/out" "$2" <<'PY'
+import json, os, statistics, sys, time
+folder, result = sys.argv[1], sys.argv[2]
+names = sorted(n for n in os.listdir(folder) if not n.startswith("."))
+times = []
+for _ in range(5):
+    start = time.perf_counter()
+    for name in names:
+        path = os.path.join(folder, name)
+        with open(path, "rb") as old:
+            data = old.read()
+        with open(path + ".new", "xb") as new:
+            new.write(data)
+        os.rename(path + ".new", path)
+    times.append(time.perf_counter() - start)
+json.dump({"files": len(names), "median": statistics.median(times)}, open(result + ".replace", "w"))
+PY
 }
 batch_runs "$work/batch" batch.json
 if [[ -d /dev/shm && -w /dev/shm ]]; then
@@ -129,8 +148,11 @@ print(f"--auto on 10 s of 48 kHz stereo 24-bit / classic run on 4096 samples (on
 for path, where in (("batch.json", "in the temporary directory"), ("memory.json", "in memory")):
     try:
         batch = medians(path)
+        floor = json.load(open(path + ".replace"))
     except FileNotFoundError:
         continue
     print(f"1000 files of 4096 samples {where}: 1000 processes {batch[2][1]:.2f} s, --each {batch[0][1]:.3f} s "
           f"({batch[2][1] / batch[0][1]:.1f}x), --each --jobs=1 {batch[1][1]:.3f} s ({batch[2][1] / batch[1][1]:.1f}x)")
+    print(f"  reading and replacing the {floor['files']} resynthesis files alone: {floor['median']:.3f} s, "
+          f"so no batch can be more than {batch[2][1] / floor['median']:.1f}x faster here")
 PY
