@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,26 @@
 #include <new>
 #include <optional>
 #include <string>
+
+namespace {
+
+// The decoder reads every byte of the data chunk: where those bytes are a
+// mapped file, their pages are mapped in one call instead of a fault each
+// as the decoder reaches them. Only advice: where the bytes were read into
+// memory, or the system lacks the call, nothing changes.
+void map_pages_of(std::span<const uint8_t> bytes) {
+#ifdef MADV_POPULATE_READ
+  if (bytes.empty()) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = start / page * page;
+  madvise(reinterpret_cast<void*>(first), start + bytes.size() - first, MADV_POPULATE_READ);
+#else
+  (void)bytes;
+#endif
+}
+
+}  // namespace
 
 namespace {
 
@@ -202,6 +223,7 @@ result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t cha
   } catch (const std::bad_alloc&) {
     return failure{fault::out_of_memory, "could not allocate memory for samples\n"};
   }
+  map_pages_of(data);
   decode_frames(data, frame_layout{fmt->encoding, fmt->channels}, channel, recording.samples);
   return recording;
 }
