@@ -5,8 +5,6 @@
 #include "cli/run_steps.hpp"
 #include "cli/usage.hpp"
 
-
-
 int partigen_main(int argc, const char* const* argv, const run_io& io) {
   const result<command_line> line = parse_command_line(argc, argv);
   int status = exit_status::success;

@@ -52,13 +52,13 @@ double resynthesis_recheck_distance(int32_t partials, int32_t count, int32_t per
   // for the magnitudes. The vector cosine (at most 4 units off) moves the
   // angle the recurrence works with by up to 8 u s, which changes the sum by
   // 8 (partials s + s^2). The sine it is multiplied by and the scaling add 10.
-  // At phase 0 the sine is exactly 0, and at pi the value is below 1e-11.
+  // At phase 0 the sine is exactly 0; at pi it is the sine of pi rounded,
+  // about 1e-16, so both values lie far below 1 and truncate to 0.
   const double s = count / 2.0 > 1.0 ? count / 2.0 : 1.0;
   const double fast = 19 * t + 6 * t * (t < s ? t : s) + 1 + 8 * (t * s + s * s) + 10;
   // Twice the sum, for safety.
   return 2 * 32767 * 0x1p-53 * (1 + 1e-3) * (plain + fast);
 }
-
 
 double resynthesis_total(const spectrum& s, int32_t trunc) {
   double total = 0.0;
