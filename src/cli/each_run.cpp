@@ -1,6 +1,8 @@
 #include "cli/exit_status.hpp"
 #include "cli/run_steps.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -199,12 +201,20 @@ int run_side_by_side(const std::vector<each_input>& inputs, int32_t jobs, const 
   return worst;
 }
 
+// The processors this process may run on (taskset and cpusets narrow
+// them), or all the machine has when that cannot be told.
+int32_t processors_for_this_process() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  return static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
 }  // namespace
 
 int run_each(const command_line& line, const run_io& io) {
   const std::vector<each_input> inputs = inputs_of(line);
   int32_t jobs = line.options.jobs;
-  if (jobs == 0) jobs = static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
+  if (jobs == 0) jobs = processors_for_this_process();
   jobs = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(jobs), inputs.size()));
   if (jobs <= 1 || !runs_are_independent(inputs)) return run_one_after_another(inputs, io);
   return run_side_by_side(inputs, jobs, io);
