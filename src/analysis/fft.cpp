@@ -36,7 +36,8 @@ struct pass_shape {
 };
 
 // A length below 2^31 has at most 31 factors.
-using pass_plan = std::array<pass_shape, 32>;
+constexpr std::size_t most_passes = 32;
+using pass_plan = std::array<pass_shape, most_passes>;
 
 // The passes for a length n >= 1, in order; returns how many.
 int32_t plan_passes(int32_t n, pass_plan& plan) {
@@ -61,7 +62,7 @@ struct length_multipliers {
   int32_t n = 0;
   int32_t uses = 0;
   std::vector<cplx> values;
-  std::array<std::size_t, 32> start{};
+  std::array<std::size_t, most_passes> start{};  // where each pass's multipliers begin
 
   void form(const pass_plan& plan, int32_t passes) {
     values.clear();
