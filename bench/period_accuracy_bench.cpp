@@ -80,7 +80,7 @@ outcome study(int i, tone_random& random, bool report) {
   int first_exact = 0;
   int first_read = 0;
   if (const auto points = search.found ? resample_periods(samples, *search.found) : std::nullopt) {
-    const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), points->periods);
+    const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), *points);
     const double strongest = *std::max_element(recipe.amplitudes.begin(), recipe.amplitudes.end());
     for (std::size_t h = 1; h <= recipe.amplitudes.size(); ++h) {
       const int expected = level_for_ratio(recipe.amplitudes[h - 1] / strongest);

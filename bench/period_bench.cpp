@@ -35,7 +35,7 @@ void BM_period_and_analysis(benchmark::State& state) {
     if (!search.found) return state.SkipWithError("no period found");
     const auto points = resample_periods(samples, *search.found);
     if (!points) return state.SkipWithError("no periods to analyse");
-    benchmark::DoNotOptimize(harmonic_spectrum(analyse_points(points->points), points->periods));
+    benchmark::DoNotOptimize(harmonic_spectrum(analyse_points(points->points), *points));
   }
 }
 

@@ -85,7 +85,7 @@ void expect_analysed(const tone_recipe& recipe, double relative_error, int floor
   // Never fewer points than samples, but for a span within a hair of a
   // whole number of samples, which takes that number.
   EXPECT_GE(points->points.count, points->periods * found.period * (1.0 - 1e-9));
-  const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), points->periods);
+  const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), *points);
   const double strongest = *std::max_element(recipe.amplitudes.begin(), recipe.amplitudes.end());
   const double scale = points->points.count / 2.0;  // a unit sine reads n / 2 in its bin
   for (std::size_t h = 1; h <= recipe.amplitudes.size(); ++h) {
@@ -331,6 +331,41 @@ TEST(ResamplePeriods, ChoosesPeriodsPointsAndGroups) {
     EXPECT_LE(points->end, static_cast<double>(c.first + c.count - interpolation_reach));
   }
   EXPECT_FALSE(resample_periods(samples, 4096.5, 0, 26000));  // more than max_points samples per period
+}
+
+// Groups summed sample by sample (where places near whole samples abound)
+// and groups interpolated each (where they do not) read every harmonic,
+// up to near 0.45 of the sample rate, at its exact amplitude.
+TEST(ResamplePeriods, SummedAndInterpolatedGroupsReadExactAmplitudes) {
+  const struct {
+    double period;
+    double seconds;
+    int32_t high;  // a harmonic near 0.45 of the sample rate
+    bool summed;
+  } cases[] = {
+      {77.77, 1.7, 35, true},       // 16 groups of 52 periods, about 50 places each
+      {2500.37, 1.2, 1125, false},  // 16 groups of one period, a place each
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.period);
+    std::vector<double> amplitudes(static_cast<std::size_t>(c.high), 0.0);
+    for (std::size_t h = 1; h <= 8; ++h) amplitudes[h - 1] = 1.0 / static_cast<double>(h);
+    amplitudes.back() = 0.3;
+    tone_recipe recipe = recipe_with(44100.0, 44100.0 / c.period, amplitudes);
+    recipe.seconds = c.seconds;
+    const std::vector<double> samples = make_tone(recipe);
+    const int64_t first = std::llround(recipe.attack * 44100.0);
+    const int64_t count = std::llround((c.seconds - recipe.release) * 44100.0) - first;
+    const auto points = resample_periods(samples, c.period, first, count);
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->groups, 16);
+    EXPECT_EQ(!points->shifts.empty(), c.summed);
+    for (const double shift : points->shifts) EXPECT_LE(std::fabs(shift), 1.0 / 16.0);
+    const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), *points);
+    const double scale = points->points.count / 2.0;
+    for (std::size_t h = 1; h <= amplitudes.size(); ++h)
+      EXPECT_NEAR(harmonics.harmonic(static_cast<int64_t>(h)) / scale, amplitudes[h - 1], 2e-5) << "harmonic " << h;
+  }
 }
 
 TEST(SmoothLength, SmallestLengthOfSmallFactors) {

@@ -14,6 +14,81 @@ namespace {
 // grows.
 constexpr int32_t most_groups = 16;
 
+// How far (in samples) a group summed sample by sample may lie from its
+// place: a harmonic at half the sample rate then keeps at least cos(pi / 16)
+// = 98% of its amplitude in the sum, and harmonic_spectrum restores it.
+constexpr double most_shift = 1.0 / 16.0;
+
+// The whole number of periods after the first at which each group starts,
+// spread evenly over the `last_offset` + 1 places there are.
+std::vector<int64_t> evenly_spread(int32_t groups, int64_t last_offset) {
+  std::vector<int64_t> offsets(static_cast<std::size_t>(groups), 0);
+  for (int32_t g = 1; g < groups; ++g) offsets[static_cast<std::size_t>(g)] = last_offset * g / (groups - 1);
+  return offsets;
+}
+
+// o * period less the nearest whole number: how far a group o periods on
+// lies from a whole sample.
+double off_whole(int64_t o, double period) {
+  const double at = static_cast<double>(o) * period;
+  return at - std::round(at);
+}
+
+// Places for the groups, each near its evenly spread place, that lie as
+// near a whole number of samples as the periods around that place allow:
+// group g takes the best of the places nearer to its own even place than
+// to any other group's.
+std::vector<int64_t> near_whole_samples(int32_t groups, int64_t last_offset, double period) {
+  std::vector<int64_t> offsets(static_cast<std::size_t>(groups), 0);
+  const int64_t halves = 2 * static_cast<int64_t>(groups - 1);
+  for (int32_t g = 0; g < groups; ++g) {
+    const int64_t from = g == 0 ? 0 : (last_offset * (2 * g - 1) + halves - 1) / halves;
+    const int64_t to = g + 1 == groups ? last_offset : (last_offset * (2 * g + 1) + halves - 1) / halves - 1;
+    int64_t best = from;
+    for (int64_t o = from + 1; o <= to; ++o)
+      if (std::fabs(off_whole(o, period)) < std::fabs(off_whole(best, period))) best = o;
+    offsets[static_cast<std::size_t>(g)] = best;
+  }
+  return offsets;
+}
+
+// The groups at `offsets` averaged the cheap way, when they allow it: each
+// group's samples from the whole sample nearest its start summed sample by
+// sample, and the sum interpolated once, at the groups' mean distance from
+// those whole samples. A group shifted by d samples from its place turns
+// harmonic h by 2 pi h d / period, so the sum holds each harmonic times the
+// mean of those turns; `shifts` keeps every d so that the harmonics can be
+// restored. Empty when a group lies more than most_shift from the mean, or
+// the samples the sum needs leave the stretch.
+std::optional<std::vector<double>> sum_near_whole_samples(std::span<const double> stretch,
+                                                          const std::vector<int64_t>& offsets, double period,
+                                                          int64_t first, double step, std::span<double> out) {
+  const auto groups = static_cast<double>(offsets.size());
+  double mean = 0.0;
+  for (const int64_t o : offsets) mean += off_whole(o, period);
+  mean /= groups;
+  std::vector<double> shifts;
+  for (const int64_t o : offsets) {
+    shifts.push_back(mean - off_whole(o, period));
+    if (std::fabs(shifts.back()) > most_shift) return std::nullopt;
+  }
+  // Sample first + round(o * period) + t of the stretch, for the group at
+  // o, goes into entry t - lowest of the sum.
+  const double last_position = mean + static_cast<double>(out.size() - 1) * step;
+  const int64_t lowest = static_cast<int64_t>(std::floor(mean)) - interpolation_reach + 1;
+  const int64_t highest = static_cast<int64_t>(std::floor(last_position)) + interpolation_reach;
+  std::vector<double> sum(static_cast<std::size_t>(highest - lowest + 1), 0.0);
+  for (const int64_t o : offsets) {
+    const int64_t from = first + static_cast<int64_t>(std::round(static_cast<double>(o) * period)) + lowest;
+    if (from < 0 || from + static_cast<int64_t>(sum.size()) > static_cast<int64_t>(stretch.size())) return std::nullopt;
+    const double* source = stretch.data() + from;
+    for (std::size_t t = 0; t < sum.size(); ++t) sum[t] += source[t];
+  }
+  resample(sum, mean - static_cast<double>(lowest), step, out);
+  for (double& v : out) v /= groups;
+  return shifts;
+}
+
 }  // namespace
 
 std::optional<period_points> resample_periods(std::span<const double> samples, double period, int64_t first,
@@ -42,24 +117,65 @@ std::optional<period_points> resample_periods(std::span<const double> samples, d
   out.period = period;
   out.points.count = n;
   out.groups = static_cast<int32_t>(std::min<int64_t>(most_groups, available / k));
-  // Group g starts offset[g] whole periods after the first, spread evenly
-  // over the periods available.
   const int64_t last_offset = available - k;
   out.first = static_cast<double>(first + interpolation_reach);
+  const std::span<double> points(out.points.sum.data(), static_cast<std::size_t>(n));
+
+  // Many groups each interpolated cost more than all else: where the places
+  // near their even ones lie close enough to whole samples (a long steady
+  // tone has many to choose from), they are summed first.
+  if (out.groups > 1) {
+    const std::vector<int64_t> offsets = near_whole_samples(out.groups, last_offset, period);
+    if (auto shifts = sum_near_whole_samples(samples.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
+                                             offsets, period, interpolation_reach, spacing, points)) {
+      out.shifts = std::move(*shifts);
+      out.end = out.first + static_cast<double>(offsets.back()) * period + span;
+      out.first += static_cast<double>(offsets.front()) * period;
+      return out;
+    }
+  }
+
+  // Group g starts offsets[g] whole periods after the first, interpolated
+  // at its own place.
+  const std::vector<int64_t> offsets = evenly_spread(out.groups, last_offset);
   out.end = out.first + static_cast<double>(last_offset) * period + span;
   std::vector<double> sum(static_cast<std::size_t>(n), 0.0);
   std::vector<double> values(static_cast<std::size_t>(n));
-  for (int32_t g = 0; g < out.groups; ++g) {
-    const int64_t offset = out.groups > 1 ? last_offset * g / (out.groups - 1) : 0;
+  for (const int64_t offset : offsets) {
     resample(samples, out.first + static_cast<double>(offset) * period, spacing, values);
     for (std::size_t j = 0; j < values.size(); ++j) sum[j] += values[j];
   }
-  for (std::size_t j = 0; j < sum.size(); ++j) out.points.sum[j] = sum[j] / out.groups;
+  for (std::size_t j = 0; j < sum.size(); ++j) points[j] = sum[j] / out.groups;
   return out;
 }
 
 std::optional<period_points> resample_periods(std::span<const double> samples, const found_period& found) {
   return resample_periods(samples, found.period, found.steady_first, found.steady_count);
+}
+
+double harmonic_gain(const period_points& taken, int32_t harmonic) {
+  if (taken.shifts.empty()) return 1.0;
+  constexpr double two_pi = 6.283185307179586;
+  double re = 0.0;
+  double im = 0.0;
+  for (const double shift : taken.shifts) {
+    const double turn = two_pi * harmonic * shift / taken.period;
+    re += std::cos(turn);
+    im += std::sin(turn);
+  }
+  return std::hypot(re, im) / static_cast<double>(taken.shifts.size());
+}
+
+spectrum harmonic_spectrum(const spectrum& bins, const period_points& taken) {
+  spectrum s = harmonic_spectrum(bins, taken.periods);
+  if (taken.shifts.empty()) return s;
+  s.peak = 0.0;
+  for (int32_t h = 1; h < s.points; ++h) {
+    double& m = s.magnitude[static_cast<std::size_t>(h)];
+    m /= harmonic_gain(taken, h);
+    s.peak = std::max(s.peak, m);
+  }
+  return s;
 }
 
 spectrum harmonic_spectrum(const spectrum& bins, int32_t periods) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // Whole periods of a tone laid onto N points, so that harmonic h of the
 // tone falls exactly on bin periods * h of their transform.
@@ -17,6 +18,11 @@ struct period_points {
   double first = 0.0;      // sample where the first group starts
   double end = 0.0;        // sample where the last group ends
   double period = 0.0;     // in samples
+  // Empty when every group was interpolated at its own place. Otherwise the
+  // groups were summed sample by sample from the whole samples nearest their
+  // places, and group g lies shifts[g] samples from its place in the sum:
+  // harmonic_gain says what that leaves of each harmonic.
+  std::vector<double> shifts;
 };
 
 // Lays whole periods of `period` samples, taken from samples first ..
@@ -29,8 +35,12 @@ struct period_points {
 // of k periods, spread evenly over the stretch and each a whole number of
 // periods from the first, are averaged point by point: whatever repeats
 // with the period stays, noise falls by the square root of the number of
-// groups. The interpolation reaches interpolation_reach samples beyond
-// each group, all inside the stretch. Empty when the stretch holds no
+// groups. Where places near the even ones lie within 1/16 of a sample of
+// whole samples (a long steady tone has many to choose from), the groups
+// there are summed sample by sample and interpolated once, which costs a
+// fraction of interpolating each; `shifts` then says how far each lay
+// from whole samples. The interpolation reaches interpolation_reach
+// samples beyond each group, all inside the stretch. Empty when the stretch holds no
 // whole period with that room, or the period is longer than max_points
 // samples.
 std::optional<period_points> resample_periods(std::span<const double> samples, double period, int64_t first,
@@ -46,3 +56,12 @@ std::optional<period_points> resample_periods(std::span<const double> samples, c
 // tone) nor the bins between harmonics (noise and leakage) take part, so
 // the strongest harmonic reads 127 whatever the offset.
 spectrum harmonic_spectrum(const spectrum& bins, int32_t periods);
+
+// The share of harmonic h of the tone that the points of `taken` hold: 1
+// when every group was interpolated at its own place, otherwise the mean
+// of the turns the groups' shifts give it (98% or more).
+double harmonic_gain(const period_points& taken, int32_t harmonic);
+
+// The harmonics from the transform of the points of `taken`, each restored
+// by its gain.
+spectrum harmonic_spectrum(const spectrum& bins, const period_points& taken);

@@ -165,7 +165,7 @@ int analyse_tone(const wav_recording& recording, const command_line& line, const
                                                  nearest.cents, taken->periods, taken->groups};
   }
   if (options.verbose) print(point_listing(taken->points), io.out);
-  const spectrum harmonics = harmonic_spectrum(analyse_points(taken->points), taken->periods);
+  const spectrum harmonics = harmonic_spectrum(analyse_points(taken->points), *taken);
   // out.wav holds the k periods that were analysed, in as many samples as
   // they span at the recording's rate, so that it plays at the tone's pitch.
   const resynthesis_layout layout{
