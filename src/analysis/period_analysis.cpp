@@ -72,19 +72,22 @@ std::optional<std::vector<double>> sum_near_whole_samples(std::span<const double
     shifts.push_back(mean - off_whole(o, period));
     if (std::fabs(shifts.back()) > most_shift) return std::nullopt;
   }
-  // Sample first + round(o * period) + t of the stretch, for the group at
-  // o, goes into entry t - lowest of the sum.
-  const double last_position = mean + static_cast<double>(out.size() - 1) * step;
+  // Sample first + round(o * period) + lowest + e of the stretch, for the
+  // group at o, goes into entry e of the sum; the interpolation reads
+  // entries floor(start) - reach + 1 = 0 to floor(start + (N - 1) * step)
+  // + reach, the last taken as it computes it.
   const int64_t lowest = static_cast<int64_t>(std::floor(mean)) - interpolation_reach + 1;
-  const int64_t highest = static_cast<int64_t>(std::floor(last_position)) + interpolation_reach;
-  std::vector<double> sum(static_cast<std::size_t>(highest - lowest + 1), 0.0);
+  const double start = mean - static_cast<double>(lowest);
+  const double last_position = start + static_cast<double>(out.size() - 1) * step;
+  const int64_t entries = static_cast<int64_t>(std::floor(last_position)) + interpolation_reach + 1;
+  std::vector<double> sum(static_cast<std::size_t>(entries), 0.0);
   for (const int64_t o : offsets) {
     const int64_t from = first + static_cast<int64_t>(std::round(static_cast<double>(o) * period)) + lowest;
-    if (from < 0 || from + static_cast<int64_t>(sum.size()) > static_cast<int64_t>(stretch.size())) return std::nullopt;
+    if (from < 0 || from + entries > static_cast<int64_t>(stretch.size())) return std::nullopt;
     const double* source = stretch.data() + from;
-    for (std::size_t t = 0; t < sum.size(); ++t) sum[t] += source[t];
+    for (std::size_t e = 0; e < sum.size(); ++e) sum[e] += source[e];
   }
-  resample(sum, mean - static_cast<double>(lowest), step, out);
+  resample(sum, start, step, out);
   for (double& v : out) v /= groups;
   return shifts;
 }
