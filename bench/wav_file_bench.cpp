@@ -1,13 +1,16 @@
 // Figures for the general WAV reader: ten seconds of 48 kHz stereo 24-bit
-// PCM behind a LIST chunk (2.9 MB), decoded to one double per frame,
+// PCM behind a LIST chunk (2.9 MB), decoded to one double per frame a
+// block at a time,
 // mixed or one channel chosen; and the same length in 32-bit float.
 #include "wav/wav_file.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,11 +62,19 @@ std::vector<uint8_t> example(uint16_t tag, uint16_t bits) {
   return out;
 }
 
+// The file read and every frame decoded, a block at a time as the search
+// for the period reads a recording.
 void read(benchmark::State& state, const std::vector<uint8_t>& file, uint32_t channel) {
+  std::vector<double> block(std::size_t{1} << 15);
   for (auto _ : state) {
     const result<wav_recording> wav = read_wav_file(file, channel);
     if (!wav) return state.SkipWithError(wav.error().message.c_str());
-    benchmark::DoNotOptimize(wav->samples.data());
+    const int64_t total = wav->samples.size();
+    for (int64_t from = 0; from < total; from += static_cast<int64_t>(block.size())) {
+      const auto count = static_cast<std::size_t>(std::min(static_cast<int64_t>(block.size()), total - from));
+      wav->samples.read(from, std::span<double>(block).first(count));
+      benchmark::DoNotOptimize(block.data());
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }

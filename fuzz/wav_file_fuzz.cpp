@@ -60,14 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool integer = wav.encoding.type == sample_type::integer;
   FUZZ_CHECK(integer ? bits == 8 || bits == 16 || bits == 24 || bits == 32 : bits == 32 || bits == 64);
   FUZZ_CHECK(wav.channels >= 1 && channel <= wav.channels);
-  FUZZ_CHECK(wav.frames == wav.samples.size());
+  FUZZ_CHECK(static_cast<int64_t>(wav.frames) == wav.samples.size());
+  const std::vector<double> samples = wav.samples.stretch(0, wav.samples.size());
   FUZZ_CHECK(wav.frames * wav.channels * (bits / 8u) <= file.size());
   if (integer) {
     // Whole numbers of the sample's range for one channel; a mean stays in it.
     const double low = -std::ldexp(1.0, bits - 1);
     const double high = std::ldexp(1.0, bits - 1) - 1;
     const bool one_channel = channel != mix_all_channels || wav.channels == 1;
-    for (const double s : wav.samples) {
+    for (const double s : samples) {
       FUZZ_CHECK(s >= low && s <= high);
       if (one_channel) FUZZ_CHECK(s == std::floor(s));
     }
@@ -79,10 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (uint32_t c = 1; c <= wav.channels; ++c) {
       const result<wav_recording> alone = read_wav_file(file, c);
       FUZZ_CHECK(alone.ok() && alone->frames == wav.frames && alone->encoding == wav.encoding);
-      for (std::size_t i = 0; i < wav.frames; ++i) sum[i] += alone->samples[i];
+      const std::vector<double> channel_samples = alone->samples.stretch(0, alone->samples.size());
+      for (std::size_t i = 0; i < wav.frames; ++i) sum[i] += channel_samples[i];
     }
     const auto count = static_cast<double>(wav.channels);
-    for (std::size_t i = 0; i < wav.frames; ++i) FUZZ_CHECK(same(wav.samples[i], sum[i] / count));
+    for (std::size_t i = 0; i < wav.frames; ++i) FUZZ_CHECK(same(samples[i], sum[i] / count));
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,40 @@ TEST(FindPeriod, PeriodLongerThanTheAnalysisTakes) {
   ASSERT_TRUE(search.found) << reason_name(search.reason);
   EXPECT_NEAR(search.found->period, 192000.0 / 41.3, 1e-5 * 192000.0 / 41.3);
   EXPECT_FALSE(resample_periods(samples, *search.found));
+}
+
+// Samples in memory that remember the longest stretch read at once.
+class watched_samples final : public sample_source {
+ public:
+  explicit watched_samples(const std::vector<double>& samples) : samples_(samples) {}
+  int64_t size() const override { return samples_.size(); }
+  void read(int64_t first, std::span<double> out) const override {
+    longest = std::max(longest, static_cast<int64_t>(out.size()));
+    samples_.read(first, out);
+  }
+  mutable int64_t longest = 0;
+
+ private:
+  sample_span samples_;
+};
+
+// A long recording is searched and analysed a stretch at a time, never
+// held whole, with the same results to the bit.
+TEST(FindPeriod, ReadsALongRecordingAStretchAtATime) {
+  tone_recipe recipe = recipe_for(tone_shape::sawtooth, 48000.0, 196.3, 40.0, 7);
+  recipe.seconds = 10.0;
+  const std::vector<double> samples = make_tone(recipe);
+  const watched_samples watched(samples);
+  const period_search search = find_period(watched, 48000.0);
+  const period_search in_memory = find_period(samples, 48000.0);
+  ASSERT_TRUE(search.found && in_memory.found);
+  EXPECT_EQ(search.found->period, in_memory.found->period);
+  EXPECT_EQ(search.found->steady_first, in_memory.found->steady_first);
+  EXPECT_EQ(search.found->steady_count, in_memory.found->steady_count);
+  const auto points = resample_periods(watched, *search.found);
+  ASSERT_TRUE(points);
+  EXPECT_EQ(points->points.sum, resample_periods(samples, *in_memory.found)->points.sum);
+  EXPECT_LE(watched.longest, 16384) << "of " << samples.size();
 }
 
 TEST(FindPeriod, PeriodicityFollowsTheNoise) {

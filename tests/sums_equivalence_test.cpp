@@ -58,6 +58,12 @@ TEST_P(sums_equivalence, every_sum_in_the_fixed_order) {
     EXPECT_TRUE(same_bits(xa, plain_dot(x, y, n)));
     EXPECT_TRUE(same_bits(xb, plain_dot(x, z, n)));
     EXPECT_TRUE(same_bits(k.sum(x, n), plain_sum(n, [&](int64_t i) { return x[i]; })));
+    // The chains carried over pieces of whole blocks give the same sum.
+    double chains[8] = {};
+    for (int64_t from = 0; from < n / 8 * 8; from += 16) k.add_to_chains(x + from, std::min<int64_t>(2, n / 8 - from / 8), chains);
+    for (int64_t i = n / 8 * 8; i < n; ++i) chains[0] += x[i];
+    EXPECT_TRUE(same_bits(k.sum(x, n), ((chains[0] + chains[4]) + (chains[1] + chains[5])) +
+                                           ((chains[2] + chains[6]) + (chains[3] + chains[7]))));
     const double centre = 0.3;
     EXPECT_TRUE(same_bits(k.squares_about(x, n, centre),
                           plain_sum(n, [&](int64_t i) { return (x[i] - centre) * (x[i] - centre); })));
@@ -74,7 +80,7 @@ TEST_P(sums_equivalence, every_sum_in_the_fixed_order) {
     EXPECT_TRUE(same_bits(k.blend_rows(x, table.data(), blend), below + blend * (above - below))) << blend;
   }
   double resampled[50];
-  k.resample_rows(x, table.data(), 4, 40.3, 0.61, 50, resampled);
+  k.resample_rows(x, 0, table.data(), 4, 40.3, 0.61, 50, resampled);
   for (int32_t j = 0; j < 50; ++j) {
     const double t = 40.3 + j * 0.61;
     const double scaled = (t - std::floor(t)) * 4;
@@ -85,6 +91,10 @@ TEST_P(sums_equivalence, every_sum_in_the_fixed_order) {
     const double above = plain_dot(at, row + 64, 64);
     EXPECT_TRUE(same_bits(resampled[j], below + (scaled - p) * (above - below))) << j;
   }
+  // Samples held from sample 9 on give the same values at the same positions.
+  double from_nine[50];
+  k.resample_rows(x + 9, 9, table.data(), 4, 40.3, 0.61, 50, from_nine);
+  for (int32_t j = 0; j < 50; ++j) EXPECT_TRUE(same_bits(from_nine[j], resampled[j])) << j;
 }
 
 INSTANTIATE_TEST_SUITE_P(sets, sums_equivalence, testing::ValuesIn(every_instruction_set),

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -188,7 +190,34 @@ TEST(WavFile, DecodesEachEncodingLayoutAndChannelChoice) {
     EXPECT_EQ(read->channels, c.channels) << c.what;
     EXPECT_EQ(read->encoding, c.encoding) << c.what;
     EXPECT_EQ(read->frames, c.samples.size()) << c.what;
-    EXPECT_EQ(std::vector<double>(read->samples.begin(), read->samples.end()), c.samples) << c.what;
+    EXPECT_EQ(read->samples.stretch(0, read->samples.size()), c.samples) << c.what;
+  }
+}
+
+// The frames are decoded where they are read: any stretch, read alone,
+// is those frames of the whole, in every layout (three bytes to a sample,
+// channels mixed or one chosen, floats).
+TEST(WavFile, AnyStretchReadsAsThoseFramesOfTheWhole) {
+  std::vector<uint8_t> data;
+  for (int i = 0; i < 5000 * 3 * 3; ++i) data.push_back(static_cast<uint8_t>((i * 37 + i / 7) % 251));
+  const struct {
+    format_fields format;
+    uint32_t channel;
+  } layouts[] = {{pcm(24, 3), mix_all_channels}, {pcm(24, 3), 2}, {pcm(8, 1), mix_all_channels}, {ieee(64, 1), 1}};
+  for (const auto& layout : layouts) {
+    const std::vector<uint8_t> file = wav_of(format_body(layout.format), data);
+    const result<wav_recording> read = read_wav_file(file, layout.channel);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    const int64_t frames = read->samples.size();
+    const std::vector<double> whole = read->samples.stretch(0, frames);
+    for (const auto& [first, count] : {std::pair<int64_t, int64_t>{0, 1}, {1, 7}, {frames - 1, 1}, {123, 4096}, {0, frames}}) {
+      const std::vector<double> part = read->samples.stretch(first, count);
+      for (int64_t i = 0; i < count; ++i) {
+        const double expected = whole[static_cast<std::size_t>(first + i)];
+        const double got = part[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected))) << first << " + " << i;
+      }
+    }
   }
 }
 

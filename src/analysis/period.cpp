@@ -69,21 +69,21 @@ double normalised(double cross, double energy_a, double energy_b) {
 double energy(const double* a, int64_t width) { return dot(a, a, width); }
 
 // The region less its mean, read where it is needed: the search looks at
-// parts of a long recording, and copies out only those, so that nothing as
+// parts of a long recording, and reads only those, so that nothing as
 // long as the whole region is made.
 class region_signal {
  public:
-  region_signal(std::span<const double> samples, double mean) : samples_(samples), mean_(mean) {}
+  region_signal(const sample_source& samples, int64_t first, int64_t size, double mean)
+      : samples_(samples), first_(first), size_(size), mean_(mean) {}
 
-  int64_t size() const { return static_cast<int64_t>(samples_.size()); }
+  int64_t size() const { return size_; }
   double mean() const { return mean_; }
-  std::span<const double> samples() const { return samples_; }
 
   // x[from .. from + count), which must lie inside the region.
   void copy(int64_t from, int64_t count, signal& out) const {
     out.resize(at(count));
-    const double* source = samples_.data() + from;
-    for (int64_t i = 0; i < count; ++i) out[at(i)] = source[i] - mean_;
+    samples_.read(first_ + from, out);
+    for (double& v : out) v -= mean_;
   }
   // The same through the filter (-1, 4, 10, 4, -1) / 16, which keeps
   // three quarters of the amplitude at a quarter of the sample rate and
@@ -95,7 +95,8 @@ class region_signal {
   // lie inside the region too.
   void smoothed(int64_t from, int64_t count, signal& out) const {
     out.resize(at(count));
-    const double* source = samples_.data() + from;
+    read(from - 2, count + 4);
+    const double* source = scratch_.data() + 2;
     for (int64_t i = 0; i < count; ++i) {
       const double centre = source[i] - mean_;
       const double near = (source[i - 1] - mean_) + (source[i + 1] - mean_);
@@ -111,13 +112,51 @@ class region_signal {
 
   // The sum of squares of x[from .. from + count).
   double energy(int64_t from, int64_t count) const {
-    return sums().squares_about(samples_.data() + from, count, mean_);
+    read(from, count);
+    return sums().squares_about(scratch_.data(), count, mean_);
   }
 
  private:
-  std::span<const double> samples_;
+  // The samples x[from .. from + count) as they are, into scratch_.
+  void read(int64_t from, int64_t count) const {
+    scratch_.resize(at(count));
+    samples_.read(first_ + from, scratch_);
+  }
+
+  const sample_source& samples_;
+  int64_t first_;
+  int64_t size_;
   double mean_;
+  mutable signal scratch_;
 };
+
+// What the region holds as a whole, read a block at a time: whether all its
+// samples are the same, and their mean. The sum is formed in the same eight
+// interleaved partial sums as sum_kernels::sum over the whole region, so
+// the mean is the same to the bit.
+struct region_outline {
+  bool silent = true;
+  double mean = 0.0;
+};
+region_outline outline(const sample_source& samples, int64_t first, int64_t n) {
+  constexpr int64_t block = 1 << 12;  // a multiple of 8
+  region_outline out;
+  std::array<double, 8> chains{};
+  signal part;
+  double front = 0.0;
+  for (int64_t from = 0; from < n; from += block) {
+    const int64_t count = std::min(block, n - from);
+    part.resize(at(count));
+    samples.read(first + from, part);
+    if (from == 0) front = part.front();
+    if (out.silent) out.silent = std::all_of(part.begin(), part.end(), [&](double v) { return v == front; });
+    sums().add_to_chains(part.data(), count / 8, chains.data());
+    for (int64_t i = count / 8 * 8; i < count; ++i) chains[0] += part[at(i)];  // only in the last block
+  }
+  const double total = ((chains[0] + chains[4]) + (chains[1] + chains[5])) + ((chains[2] + chains[6]) + (chains[3] + chains[7]));
+  out.mean = total / static_cast<double>(n);
+  return out;
+}
 
 // out[o] = sum over t < width of a[t] * b[t + o], for o < count.
 void cross_sums(const double* a, const double* b, int64_t width, int32_t count, double* out) {
@@ -900,19 +939,18 @@ period_search none(no_period reason) { return {std::nullopt, reason}; }
 
 }  // namespace
 
-period_search find_period(std::span<const double> samples, double sample_rate, int64_t first, int64_t last,
+period_search find_period(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
                           const period_limits& limits) {
-  const auto total = static_cast<int64_t>(samples.size());
+  const int64_t total = samples.size();
   first = std::max<int64_t>(first, 0);
   last = std::min(last, total - 1);
   if (last < first) return none(no_period::too_short);
   const int64_t n = last - first + 1;
 
   // 1. The region less its mean; the loud part.
-  const std::span<const double> region = samples.subspan(at(first), at(n));
-  if (std::all_of(region.begin(), region.end(), [&](double v) { return v == region.front(); }))
-    return none(no_period::silence);
-  const region_signal x(region, sums().sum(region.data(), n) / static_cast<double>(n));
+  const region_outline whole = outline(samples, first, n);
+  if (whole.silent) return none(no_period::silence);
+  const region_signal x(samples, first, n, whole.mean);
 
   const auto shortest = static_cast<int32_t>(std::max(2.0, std::floor(sample_rate / limits.highest_frequency)));
   auto longest = static_cast<int32_t>(std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency)));
@@ -1035,8 +1073,17 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
   return {result, no_period::silence};
 }
 
+period_search find_period(const sample_source& samples, double sample_rate, const period_limits& limits) {
+  return find_period(samples, sample_rate, 0, samples.size() - 1, limits);
+}
+
+period_search find_period(std::span<const double> samples, double sample_rate, int64_t first, int64_t last,
+                          const period_limits& limits) {
+  return find_period(sample_span(samples), sample_rate, first, last, limits);
+}
+
 period_search find_period(std::span<const double> samples, double sample_rate, const period_limits& limits) {
-  return find_period(samples, sample_rate, 0, static_cast<int64_t>(samples.size()) - 1, limits);
+  return find_period(sample_span(samples), sample_rate, limits);
 }
 
 double period_from_frequency(double frequency, double sample_rate) { return sample_rate / frequency; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/sample_source.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -43,10 +45,13 @@ struct period_search {
 // samples per second. The steady part is the longest stretch in which the
 // period and the level hold (an attack and a release are left out); the
 // period is measured over it to a few parts in a million or better.
-period_search find_period(std::span<const double> samples, double sample_rate, int64_t first, int64_t last,
+period_search find_period(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
                           const period_limits& limits = {});
 
-// The same over the whole recording.
+// The same over the whole recording, and over samples in memory.
+period_search find_period(const sample_source& samples, double sample_rate, const period_limits& limits = {});
+period_search find_period(std::span<const double> samples, double sample_rate, int64_t first, int64_t last,
+                          const period_limits& limits = {});
 period_search find_period(std::span<const double> samples, double sample_rate, const period_limits& limits = {});
 
 // The period in samples of a tone of `frequency` Hz.

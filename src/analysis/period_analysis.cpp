@@ -60,9 +60,10 @@ std::vector<int64_t> near_whole_samples(int32_t groups, int64_t last_offset, dou
 // mean of those turns; `shifts` keeps every d so that the harmonics can be
 // restored. Empty when a group lies more than most_shift from the mean, or
 // the samples the sum needs leave the stretch.
-std::optional<std::vector<double>> sum_near_whole_samples(std::span<const double> stretch,
-                                                          const std::vector<int64_t>& offsets, double period,
-                                                          int64_t first, double step, std::span<double> out) {
+std::optional<std::vector<double>> sum_near_whole_samples(const sample_source& samples, int64_t stretch_first,
+                                                          int64_t stretch_count, const std::vector<int64_t>& offsets,
+                                                          double period, int64_t first, double step,
+                                                          std::span<double> out) {
   const auto groups = static_cast<double>(offsets.size());
   double mean = 0.0;
   for (const int64_t o : offsets) mean += off_whole(o, period);
@@ -81,11 +82,12 @@ std::optional<std::vector<double>> sum_near_whole_samples(std::span<const double
   const double last_position = start + static_cast<double>(out.size() - 1) * step;
   const int64_t entries = static_cast<int64_t>(std::floor(last_position)) + interpolation_reach + 1;
   std::vector<double> sum(static_cast<std::size_t>(entries), 0.0);
+  std::vector<double> group(sum.size());
   for (const int64_t o : offsets) {
     const int64_t from = first + static_cast<int64_t>(std::round(static_cast<double>(o) * period)) + lowest;
-    if (from < 0 || from + entries > static_cast<int64_t>(stretch.size())) return std::nullopt;
-    const double* source = stretch.data() + from;
-    for (std::size_t e = 0; e < sum.size(); ++e) sum[e] += source[e];
+    if (from < 0 || from + entries > stretch_count) return std::nullopt;
+    samples.read(stretch_first + from, group);
+    for (std::size_t e = 0; e < sum.size(); ++e) sum[e] += group[e];
   }
   resample(sum, start, step, out);
   for (double& v : out) v /= groups;
@@ -94,9 +96,9 @@ std::optional<std::vector<double>> sum_near_whole_samples(std::span<const double
 
 }  // namespace
 
-std::optional<period_points> resample_periods(std::span<const double> samples, double period, int64_t first,
+std::optional<period_points> resample_periods(const sample_source& samples, double period, int64_t first,
                                               int64_t count) {
-  const auto total = static_cast<int64_t>(samples.size());
+  const int64_t total = samples.size();
   if (!(period >= 1.0) || period > max_points || first < 0 || count < 1 || first + count > total) return std::nullopt;
   // Whole periods that fit in the stretch with the interpolation's room on
   // both sides.
@@ -129,8 +131,8 @@ std::optional<period_points> resample_periods(std::span<const double> samples, d
   // tone has many to choose from), they are summed first.
   if (out.groups > 1) {
     const std::vector<int64_t> offsets = near_whole_samples(out.groups, last_offset, period);
-    if (auto shifts = sum_near_whole_samples(samples.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
-                                             offsets, period, interpolation_reach, spacing, points)) {
+    if (auto shifts = sum_near_whole_samples(samples, first, count, offsets, period, interpolation_reach, spacing,
+                                             points)) {
       out.shifts = std::move(*shifts);
       out.end = out.first + static_cast<double>(offsets.back()) * period + span;
       out.first += static_cast<double>(offsets.front()) * period;
@@ -144,16 +146,32 @@ std::optional<period_points> resample_periods(std::span<const double> samples, d
   out.end = out.first + static_cast<double>(last_offset) * period + span;
   std::vector<double> sum(static_cast<std::size_t>(n), 0.0);
   std::vector<double> values(static_cast<std::size_t>(n));
+  std::vector<double> group;
   for (const int64_t offset : offsets) {
-    resample(samples, out.first + static_cast<double>(offset) * period, spacing, values);
+    // The samples this group's interpolation reads, and no more.
+    const double start = out.first + static_cast<double>(offset) * period;
+    const auto from = static_cast<int64_t>(std::floor(start)) - interpolation_reach + 1;
+    const auto to = static_cast<int64_t>(std::floor(start + static_cast<double>(n - 1) * spacing)) + interpolation_reach;
+    group.resize(static_cast<std::size_t>(to - from + 1));
+    samples.read(from, group);
+    resample(group, from, start, spacing, values);
     for (std::size_t j = 0; j < values.size(); ++j) sum[j] += values[j];
   }
   for (std::size_t j = 0; j < sum.size(); ++j) points[j] = sum[j] / out.groups;
   return out;
 }
 
-std::optional<period_points> resample_periods(std::span<const double> samples, const found_period& found) {
+std::optional<period_points> resample_periods(const sample_source& samples, const found_period& found) {
   return resample_periods(samples, found.period, found.steady_first, found.steady_count);
+}
+
+std::optional<period_points> resample_periods(std::span<const double> samples, double period, int64_t first,
+                                              int64_t count) {
+  return resample_periods(sample_span(samples), period, first, count);
+}
+
+std::optional<period_points> resample_periods(std::span<const double> samples, const found_period& found) {
+  return resample_periods(sample_span(samples), found);
 }
 
 double harmonic_gain(const period_points& taken, int32_t harmonic) {

@@ -43,10 +43,14 @@ struct period_points {
 // samples beyond each group, all inside the stretch. Empty when the stretch holds no
 // whole period with that room, or the period is longer than max_points
 // samples.
-std::optional<period_points> resample_periods(std::span<const double> samples, double period, int64_t first,
+std::optional<period_points> resample_periods(const sample_source& samples, double period, int64_t first,
                                               int64_t count);
 
-// The same over the steady part that find_period reported.
+// The same over the steady part that find_period reported, and over
+// samples in memory.
+std::optional<period_points> resample_periods(const sample_source& samples, const found_period& found);
+std::optional<period_points> resample_periods(std::span<const double> samples, double period, int64_t first,
+                                              int64_t count);
 std::optional<period_points> resample_periods(std::span<const double> samples, const found_period& found);
 
 // The harmonics of the tone from the transform of k whole periods: entry h

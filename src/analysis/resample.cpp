@@ -125,9 +125,14 @@ double interpolate(std::span<const double> samples, double t) {
 }
 
 void resample(std::span<const double> samples, double start, double step, std::span<double> out) {
-  assert(out.empty() || (std::floor(start) - interpolation_reach + 1 >= 0 &&
-                         std::floor(start + static_cast<double>(out.size() - 1) * step) + interpolation_reach <=
-                             static_cast<double>(samples.size())));
-  sums().resample_rows(samples.data(), weight_table().data(), phases, start, step,
+  resample(samples, 0, start, step, out);
+}
+
+void resample(std::span<const double> samples, int64_t origin, double start, double step, std::span<double> out) {
+  assert(out.empty() ||
+         (std::floor(start) - interpolation_reach + 1 >= static_cast<double>(origin) &&
+          std::floor(start + static_cast<double>(out.size() - 1) * step) + interpolation_reach <=
+              static_cast<double>(origin) + static_cast<double>(samples.size())));
+  sums().resample_rows(samples.data(), origin, weight_table().data(), phases, start, step,
                        static_cast<int64_t>(out.size()), out.data());
 }

@@ -38,3 +38,8 @@ double interpolate(std::span<const double> samples, double t);
 // than the original rate gives); a larger step would fold what lies above
 // the new half-rate back onto lower frequencies.
 void resample(std::span<const double> samples, double start, double step, std::span<double> out);
+
+// The same for samples of which samples[0] is sample `origin`: positions
+// count from sample 0 all the same, so a stretch read out of a long
+// recording gives the values the whole recording would.
+void resample(std::span<const double> samples, int64_t origin, double start, double step, std::span<double> out);

@@ -20,13 +20,19 @@ struct sum_kernels {
   double (*blend_rows)(const double* x, const double* low, double blend);
   // The sum of x[i], and of (x[i] - centre)^2, for i < n.
   double (*sum)(const double* x, int64_t n);
+  // The chains of sum() carried over pieces of a long series: chains[j] +=
+  // x[8 * b + j] for each whole block b < blocks, in order. Pieces of whole
+  // blocks, then the rest into chain 0 and the chains added up as sum()
+  // does, give sum() of the whole series to the bit.
+  void (*add_to_chains)(const double* x, int64_t blocks, double* chains);
   double (*squares_about)(const double* x, int64_t n, double centre);
-  // out[j] = blend_rows(x + floor(t) - 31, table + 64 * p, f) for j < count,
-  // t = start + j * step, (t - floor(t)) * phases = p + f with p whole
-  // (at most phases - 1) and 0 <= f: the values between samples from a
-  // table of `phases` rows of 64 weights (and one more row).
-  void (*resample_rows)(const double* x, const double* table, int32_t phases, double start, double step,
-                        int64_t count, double* out);
+  // out[j] = blend_rows(x + floor(t) - origin - 31, table + 64 * p, f) for
+  // j < count, t = start + j * step, (t - floor(t)) * phases = p + f with p
+  // whole (at most phases - 1) and 0 <= f: the values between samples
+  // from a table of `phases` rows of 64 weights (and one more row), for
+  // samples of which x[0] is sample `origin`.
+  void (*resample_rows)(const double* x, int64_t origin, const double* table, int32_t phases, double start,
+                        double step, int64_t count, double* out);
   // out[o] = dot(a, b + o, width) for o < count.
   void (*cross_sums)(const double* a, const double* b, int64_t width, int32_t count, double* out);
 };

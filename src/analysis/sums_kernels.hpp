@@ -104,6 +104,14 @@ double sum(const double* x, int64_t n) {
   return ((chain[0] + chain[4]) + (chain[1] + chain[5])) + ((chain[2] + chain[6]) + (chain[3] + chain[7]));
 }
 
+void add_to_chains(const double* x, int64_t blocks, double* chains) {
+  wide s[vectors];
+  std::memcpy(s, chains, sizeof s);
+  for (int64_t k = 0; k < blocks; ++k)
+    for (int v = 0; v < vectors; ++v) s[v] += load(x + 8 * k + lanes * v);
+  std::memcpy(chains, s, sizeof s);
+}
+
 double squares_about(const double* x, int64_t n, double centre) {
   const int64_t blocks = n / 8;
   wide c;
@@ -120,15 +128,16 @@ double squares_about(const double* x, int64_t n, double centre) {
   return ((chain[0] + chain[4]) + (chain[1] + chain[5])) + ((chain[2] + chain[6]) + (chain[3] + chain[7]));
 }
 
-void resample_rows(const double* x, const double* table, int32_t phases, double start, double step, int64_t count,
-                   double* out) {
+void resample_rows(const double* x, int64_t origin, const double* table, int32_t phases, double start, double step,
+                   int64_t count, double* out) {
   for (int64_t j = 0; j < count; ++j) {
     const double t = start + static_cast<double>(j) * step;
     const double whole = std::floor(t);
     const double scaled = (t - whole) * phases;
     auto p = static_cast<int32_t>(scaled);
     if (p >= phases) p = phases - 1;
-    out[j] = blend_rows_of(x + static_cast<int64_t>(whole) - 31, table + static_cast<int64_t>(p) * 64, scaled - p);
+    out[j] = blend_rows_of(x + (static_cast<int64_t>(whole) - origin - 31), table + static_cast<int64_t>(p) * 64,
+                           scaled - p);
   }
 }
 

@@ -136,10 +136,10 @@ each_report run_to_text(const each_input& input, const run_io& io) {
   return report;
 }
 
-// Input bytes that may be in analysis at once: a run holds its input, and
-// a recording also its samples as doubles, so many long recordings side by
-// side could need far more memory than one after another. An input larger
-// than this runs while no other does.
+// Input bytes that may be in analysis at once: a run holds its whole input
+// (mapped, or read where it cannot be mapped), so many long recordings side
+// by side could need far more memory than one after another. An input
+// larger than this runs while no other does.
 constexpr uint64_t bytes_side_by_side = uint64_t{256} << 20;
 
 // Runs `jobs` inputs at a time, on this thread and jobs - 1 more. Whichever

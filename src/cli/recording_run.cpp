@@ -7,10 +7,13 @@
 #include "output/text_report.hpp"
 #include "wav/wav_file.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,11 +24,17 @@ constexpr double largest_sample = 1e15;
 result<> check_samples(const wav_recording& recording) {
   // Integer samples are at most 2^31 in size: only floats can fail.
   if (recording.encoding.type == sample_type::integer) return {};
-  for (std::size_t i = 0; i < recording.samples.size(); ++i) {
-    const double value = recording.samples[i];
-    if (!std::isfinite(value) || std::fabs(value) > largest_sample) {
-      return failure{fault::unsupported_format,
-                     "sample " + std::to_string(i) + " is not a finite number of a usable size\n"};
+  constexpr int64_t block = 1 << 12;
+  const int64_t frames = recording.samples.size();
+  std::vector<double> part;
+  for (int64_t from = 0; from < frames; from += block) {
+    part.resize(static_cast<std::size_t>(std::min(block, frames - from)));
+    recording.samples.read(from, part);
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (!std::isfinite(part[i]) || std::fabs(part[i]) > largest_sample) {
+        return failure{fault::unsupported_format, "sample " + std::to_string(from + static_cast<int64_t>(i)) +
+                                                      " is not a finite number of a usable size\n"};
+      }
     }
   }
   return {};
@@ -39,12 +48,17 @@ std::string format_line(const wav_recording& recording) {
   return line;
 }
 
-std::string sample_lines(std::span<const double> samples, int64_t begin, int64_t end) {
+// Lines "i: value" for samples begin .. end of the recording, those it has.
+std::string sample_lines(const sample_source& samples, int64_t begin, int64_t end) {
   std::string text;
   char line[64];
-  const int64_t last = std::min<int64_t>(end, static_cast<int64_t>(samples.size()) - 1);
-  for (int64_t i = std::max<int64_t>(begin, 0); i <= last; ++i) {
-    std::snprintf(line, sizeof line, "%3lld: %.17g\n", static_cast<long long>(i), samples[static_cast<std::size_t>(i)]);
+  const int64_t first = std::max<int64_t>(begin, 0);
+  const int64_t last = std::min<int64_t>(end, samples.size() - 1);
+  if (last < first) return text;
+  const std::vector<double> values = samples.stretch(first, last - first + 1);
+  for (int64_t i = first; i <= last; ++i) {
+    std::snprintf(line, sizeof line, "%3lld: %.17g\n", static_cast<long long>(i),
+                  values[static_cast<std::size_t>(i - first)]);
     text += line;
   }
   return text;
@@ -65,10 +79,11 @@ int analyse_stretch_as_period(const wav_recording& recording, const command_line
   }
   if (const result<> checked = check_stretch(options, range, frames); !checked) return report(checked.error(), io);
   const auto count = static_cast<int32_t>(range.end - range.begin + 1);
-  const analysis_points points = form_points(std::span<const double>(recording.samples), range.begin, count,
-                                             options.quant);
+  const std::vector<double> stretch = recording.samples.stretch(range.begin, count);
+  const analysis_points points = form_points(std::span<const double>(stretch), 0, count, options.quant);
   return analyse_stretch_points(
-      points, range.begin, count, [&](int64_t i) { return recording.samples[static_cast<std::size_t>(i)]; }, line, io);
+      points, range.begin, count, [&](int64_t i) { return stretch[static_cast<std::size_t>(i - range.begin)]; }, line,
+      io);
 }
 
 std::string region_text(const stretch& region) {
@@ -136,7 +151,7 @@ int analyse_tone(const wav_recording& recording, const command_line& line, const
   const auto frames = static_cast<int64_t>(recording.frames);
   const stretch region = complete_stretch(options, frames, std::numeric_limits<int64_t>::max());
   if (const result<> checked = check_region(options, region, frames); !checked) return report(checked.error(), io);
-  const std::span<const double> samples(recording.samples);
+  const sample_source& samples = recording.samples;
   const auto rate = static_cast<double>(recording.sample_rate);
 
   double period = 0.0;

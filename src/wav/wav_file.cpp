@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -16,10 +17,10 @@
 
 namespace {
 
-// The decoder reads every byte of the data chunk: where those bytes are a
-// mapped file, their pages are mapped in one call instead of a fault each
-// as the decoder reaches them. Only advice: where the bytes were read into
-// memory, or the system lacks the call, nothing changes.
+// Where `bytes` lie in a mapped file, their pages are mapped in one call
+// instead of a fault each as the decoder reaches them. Only advice: where
+// the bytes were read into memory, or the system lacks the call, nothing
+// changes.
 void map_pages_of(std::span<const uint8_t> bytes) {
 #ifdef MADV_POPULATE_READ
   if (bytes.empty()) return;
@@ -212,20 +213,51 @@ result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t cha
   }
 
   const std::span<const uint8_t> data = chunks->data->body;
-  const std::size_t block = std::size_t{fmt->channels} * (fmt->encoding.bits / 8u);
   wav_recording recording;
   recording.sample_rate = fmt->sample_rate;
   recording.channels = fmt->channels;
   recording.encoding = fmt->encoding;
-  recording.frames = data.size() / block;
-  try {
-    recording.samples.resize(recording.frames);
-  } catch (const std::bad_alloc&) {
-    return failure{fault::out_of_memory, "could not allocate memory for samples\n"};
-  }
-  map_pages_of(data);
-  decode_frames(data, frame_layout{fmt->encoding, fmt->channels}, channel, recording.samples);
+  recording.samples = decoded_frames(data, fmt->encoding, fmt->channels, channel);
+  recording.frames = static_cast<std::size_t>(recording.samples.size());
   return recording;
+}
+
+decoded_frames::decoded_frames(std::span<const uint8_t> data, sample_encoding encoding, uint16_t channels,
+                               uint32_t channel)
+    : data_(data),
+      encoding_(encoding),
+      channels_(channels),
+      channel_(channel),
+      frames_(static_cast<int64_t>(data.size() / (std::size_t{channels} * (encoding.bits / 8u)))) {}
+
+// The pages of the bytes from `offset` on, a megabyte at a time, so that
+// reading a long recording block by block costs a call per megabyte
+// instead of a page fault per page. The bytes whose pages are mapped are
+// kept as one range, which a read next to it extends; a read inside it
+// costs nothing more.
+void decoded_frames::map_pages_before_reading(std::size_t offset, std::size_t length) const {
+  constexpr std::size_t ahead = std::size_t{1} << 20;
+  if (offset >= mapped_from_ && offset + length <= mapped_to_) return;
+  std::size_t from = offset;
+  const std::size_t to = std::min(data_.size(), offset + std::max(length, ahead));
+  if (offset <= mapped_to_ && to >= mapped_from_) {
+    // Next to or across the mapped range: only what lies beyond it.
+    if (offset >= mapped_from_) from = mapped_to_;
+    mapped_from_ = std::min(mapped_from_, offset);
+    mapped_to_ = std::max(mapped_to_, to);
+  } else {
+    mapped_from_ = offset;
+    mapped_to_ = to;
+  }
+  if (to > from) map_pages_of(data_.subspan(from, to - from));
+}
+
+void decoded_frames::read(int64_t first, std::span<double> out) const {
+  assert(first >= 0 && first + static_cast<int64_t>(out.size()) <= frames_);
+  const std::size_t block = std::size_t{channels_} * (encoding_.bits / 8u);
+  const std::span<const uint8_t> bytes = data_.subspan(static_cast<std::size_t>(first) * block, out.size() * block);
+  map_pages_before_reading(static_cast<std::size_t>(first) * block, bytes.size());
+  decode_frames(bytes, frame_layout{encoding_, channels_}, channel_, out);
 }
 
 result<std::vector<uint8_t>> read_whole_file(std::FILE* file) {
@@ -247,42 +279,6 @@ result<std::vector<uint8_t>> read_whole_file(std::FILE* file) {
   } catch (const std::bad_alloc&) {
     return failure{fault::out_of_memory, "could not allocate memory for the input file\n"};
   }
-}
-
-namespace {
-
-// Blocks from this size on are mapped on their own, in whole huge pages.
-constexpr std::size_t mapped_from = std::size_t{1} << 20;
-constexpr std::size_t huge_page = std::size_t{1} << 21;
-
-std::size_t whole_huge_pages(std::size_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
-
-}  // namespace
-
-void* allocate_sample_bytes(std::size_t bytes) {
-  if (bytes < mapped_from) return ::operator new(bytes);
-  // A huge page must start on a huge-page boundary: map one more, then
-  // give back what lies before the boundary and after the block.
-  const std::size_t length = whole_huge_pages(bytes);
-  if (length + huge_page < length) throw std::bad_alloc();
-  void* raw = mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + huge_page - 1) / huge_page * huge_page;
-  if (aligned > start) munmap(raw, aligned - start);
-  if (aligned + length < start + length + huge_page)
-    munmap(reinterpret_cast<void*>(aligned + length), start + huge_page - aligned);
-  void* block = reinterpret_cast<void*>(aligned);
-  madvise(block, length, MADV_HUGEPAGE);  // only advice: without it, ordinary pages
-  return block;
-}
-
-void free_sample_bytes(void* p, std::size_t bytes) noexcept {
-  if (bytes < mapped_from) {
-    ::operator delete(p);
-    return;
-  }
-  munmap(p, whole_huge_pages(bytes));
 }
 
 file_bytes::file_bytes(file_bytes&& other) noexcept

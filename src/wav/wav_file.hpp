@@ -1,19 +1,18 @@
 #pragma once
 
 #include "common/result.hpp"
+#include "common/sample_source.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <span>
-#include <utility>
 #include <vector>
 
 // The general reader: any RIFF/WAVE file whose samples are PCM or IEEE
 // float, plain or in the extensible format, with any number of channels,
-// decoded to one double per frame. It works on the whole file in memory and
-// never reads outside the bytes it is given.
+// decoded to one double per frame as the frames are read. It works on the
+// whole file in memory and never reads outside the bytes it is given.
 
 enum class sample_type { integer, floating_point };
 
@@ -27,38 +26,28 @@ struct sample_encoding {
 // The channel choice that mixes all channels.
 inline constexpr uint32_t mix_all_channels = 0;
 
-// Room for decoded samples, and its return; std::bad_alloc when there is
-// none. See sample_allocator.
-void* allocate_sample_bytes(std::size_t bytes);
-void free_sample_bytes(void* p, std::size_t bytes) noexcept;
+// The frames of a data chunk, decoded as they are read: one sample per
+// frame, the chosen channel or the mean of all channels (see
+// decode_frames). It reads the bytes it was given, which must outlive it.
+class decoded_frames final : public sample_source {
+ public:
+  decoded_frames() = default;
+  decoded_frames(std::span<const uint8_t> data, sample_encoding encoding, uint16_t channels, uint32_t channel);
 
-// Room for decoded samples. A large block (a few seconds of sound and up)
-// is mapped on its own and, where the system allows it, backed by huge
-// pages: a long recording then costs a few page faults instead of one per
-// 4 KB, each of which costs about as much as decoding those samples. The
-// elements start uninitialised (the decoder writes every one).
-template <class T>
-struct sample_allocator {
-  using value_type = T;
-  sample_allocator() = default;
-  template <class U>
-  sample_allocator(const sample_allocator<U>&) noexcept {}
+  int64_t size() const override { return frames_; }
+  void read(int64_t first, std::span<double> out) const override;
 
-  T* allocate(std::size_t n) { return static_cast<T*>(allocate_sample_bytes(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { free_sample_bytes(p, n * sizeof(T)); }
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
+ private:
+  void map_pages_before_reading(std::size_t offset, std::size_t length) const;
 
-  friend bool operator==(const sample_allocator&, const sample_allocator&) { return true; }
+  std::span<const uint8_t> data_;
+  sample_encoding encoding_;
+  uint16_t channels_ = 1;
+  uint32_t channel_ = 0;
+  int64_t frames_ = 0;
+  mutable std::size_t mapped_from_ = 0;  // bytes of data_ whose pages were mapped last
+  mutable std::size_t mapped_to_ = 0;
 };
-
-using sample_vector = std::vector<double, sample_allocator<double>>;
 
 struct wav_recording {
   uint32_t sample_rate = 0;  // as the format chunk says; 0 is passed on
@@ -72,7 +61,7 @@ struct wav_recording {
   // sound stored in 8 or in 16 bits has the same spectrum, no offset in
   // bin 0 to count in the peak. Float samples are their exact values, NaN
   // and infinities included.
-  sample_vector samples;
+  decoded_frames samples;
 };
 
 // Decodes the file held in `bytes`. `channel` is 1-based as a user names
@@ -99,7 +88,7 @@ struct wav_recording {
 //                              or 32/64-bit float, 0 channels, a block
 //                              alignment other than channels x bytes per
 //                              sample, or a chosen channel the file lacks
-//   fault::out_of_memory       no room for the samples
+// The recording's samples read `bytes`, which must outlive them.
 result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t channel = mix_all_channels);
 
 // Reads `file` from its current position to its end. The buffer grows only
