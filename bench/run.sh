@@ -91,6 +91,11 @@ hyperfine -N --warmup 3 --runs "${HYPERFINE_RUNS_4093:-30}" --export-json prime.
   "$program -t0 tone4093.wav" "$literal -t0 tone4093.wav" > /dev/null
 hyperfine -N --warmup 20 --runs "${HYPERFINE_RUNS_AUTO:-200}" --export-json auto.json \
   "$program tone4096.wav" "$program --auto tone10s.wav" > /dev/null
+# The same with another program using (and giving back) 50 MB before each
+# run, as between two runs in ordinary use: back to back, a run finds the
+# memory the one before gave back, which can hide what fresh memory costs.
+hyperfine -N --warmup 3 --runs "${HYPERFINE_RUNS_AUTO_BUSY:-60}" --export-json auto_busy.json \
+  --prepare "python3 -c 'bytearray(50_000_000)'" "$program tone4096.wav" "$program --auto tone10s.wav" > /dev/null
 # A thousand files of 4096 samples: one process for all (--each, with a
 # job per processor and with one job) against one process per file. Each
 # file's resynthesis replaces the one of the run before, as when a batch is
@@ -137,6 +142,7 @@ def medians(path):
 start = medians("start.json")
 prime = medians("prime.json")
 auto = medians("auto.json")
+busy = medians("auto_busy.json")
 print("\nprocesses (hyperfine, median and min of one run):")
 for name, median, low in start + prime + auto:
     print(f"  {name:<40} {median * 1e3:8.2f} ms  (min {low * 1e3:.2f} ms)")
@@ -145,6 +151,8 @@ print(f"partigen 4096 samples -t64 / trivial C copy of 8 KB: {start[1][1] / floo
 print(f"partigen 4096 samples -t0  / trivial C copy of 8 KB: {start[2][1] / floor:.2f}")
 print(f"literal transform / partigen, -t0 on 4093 samples:   {prime[1][1] / prime[0][1]:.1f}")
 print(f"--auto on 10 s of 48 kHz stereo 24-bit / classic run on 4096 samples (one run): {auto[1][1] / auto[0][1]:.2f}")
+print(f"  the same with 50 MB used by another program before each run: {busy[1][1] * 1e3:.2f} ms / "
+      f"{busy[0][1] * 1e3:.2f} ms = {busy[1][1] / busy[0][1]:.2f}")
 for path, where in (("batch.json", "in the temporary directory"), ("memory.json", "in memory")):
     try:
         batch = medians(path)
