@@ -961,15 +961,16 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   const bool cut = 2 * static_cast<int64_t>(longest) + 2 * reach + 3 > loud.count;
   if (cut) longest = static_cast<int32_t>((loud.count - 2 * reach - 3) / 2);
   if (longest < shortest + 2) return none(no_period::too_short);
-  prober probes(x, shortest, longest, longest);
-  const int64_t probe_length = probes.length();
+  // Its buffers go once the probes are read, for what follows to reuse.
+  std::optional<prober> probes(std::in_place, x, shortest, longest, longest);
+  const int64_t probe_length = probes->length();
   const auto count = std::clamp<int64_t>(loud.count / probe_length, 1, most_probes);
   std::vector<int64_t> starts;
   for (int64_t i = 0; i < count; ++i) {
     const int64_t room = loud.count - probe_length;
     starts.push_back(loud.first + (count == 1 ? room / 2 : room * i / (count - 1)));
   }
-  const std::vector<probe> found = probes.measure(starts);
+  const std::vector<probe> found = probes->measure(starts);
 
   // The longest run of clear probes whose periods agree within 1%, up to a
   // small whole ratio (a probe may take a multiple of the period; the
@@ -995,9 +996,10 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   if (run_count == 0) {
     // Too short to hold two of the longest periods looked for: no verdict.
     if (cut) return none(no_period::too_short);
-    const double lines = probes.line_share(found[found.size() / 2].start);
+    const double lines = probes->line_share(found[found.size() / 2].start);
     return none(lines > 0.5 ? no_period::unsteady : no_period::noise);
   }
+  probes.reset();
   if (found.size() >= 4 && run_count * 4 < found.size()) return none(no_period::unsteady);
   std::vector<double> periods;
   for (std::size_t i = run_first; i < run_first + run_count; ++i)
