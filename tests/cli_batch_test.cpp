@@ -102,12 +102,11 @@ TEST(CommandLine, EachRunsEveryInputAndEndsWithTheWorstStatus) {
   write_file(dir.file("good.wav"), tone(64, 3));
   write_file(dir.file("broken.wav"), {'R', 'I', 'F', 'F', 0, 0});
   fs::create_directory(dir.path() / "res");
-  const program_result text = run_partigen({"-t3", "--out=res/{name}.wav", "--each", "good.wav", "missing.wav",
-                                            "broken.wav", "good.wav"},
-                                           dir.path());
+  const program_result text =
+      run_partigen({"-t3", "--out=res/{name}.wav", "--each", "good.wav", "missing.wav", "broken.wav"}, dir.path());
   const std::string table = "harmonics:\n    1:127    2:120    3:115\n";
   EXPECT_EQ(text.status, 3);
-  EXPECT_EQ(text.out, "file: good.wav\n" + table + "file: missing.wav\nfile: broken.wav\nfile: good.wav\n" + table);
+  EXPECT_EQ(text.out, "file: good.wav\n" + table + "file: missing.wav\nfile: broken.wav\n");
   EXPECT_EQ(text.err, "missing.wav: could not open input file\nbroken.wav: this file doesn't look like a .wav\n");
   EXPECT_EQ(fs::file_size(dir.path() / "res" / "good.wav"), 44u + 128u);
   EXPECT_FALSE(fs::exists(dir.path() / "res" / "broken.wav"));

@@ -2,7 +2,9 @@
 
 #include "analysis/fft.hpp"
 
+#include <algorithm>
 #include <cassert>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,34 @@ analysis_points form_points(const sample_view& samples, int64_t first, int32_t c
 analysis_points form_points(std::span<const double> samples, int64_t first, int32_t count, int32_t q) {
   return sum_runs<double>(static_cast<int64_t>(samples.size()),
                           [&](int64_t i) { return samples[static_cast<std::size_t>(i)]; }, first, count, q);
+}
+
+analysis_points form_points(const sample_source& samples, int64_t first, int64_t count, int32_t q) {
+  analysis_points points;
+  points.count = static_cast<int32_t>(count / q);
+  assert(first >= 0 && q >= 1 && points.count >= 1 && points.count <= max_points &&
+         first + int64_t{points.count} * q <= samples.size());
+  constexpr int64_t block = 4096;
+  std::vector<double> part(static_cast<std::size_t>(std::min<int64_t>(block, int64_t{points.count} * q)));
+  int64_t index = first;
+  int64_t read_to = first;  // samples before this are in `part`, from read_to - part_count on
+  int64_t part_first = first;
+  for (int32_t i = 0; i < points.count; ++i) {
+    // Each point added up in order from 0, as the overloads above do.
+    double sum = 0.0;
+    for (int32_t j = 0; j < q; ++j, ++index) {
+      if (index == read_to) {
+        const int64_t want = std::min<int64_t>(static_cast<int64_t>(part.size()),
+                                               first + int64_t{points.count} * q - index);
+        samples.read(index, std::span<double>(part.data(), static_cast<std::size_t>(want)));
+        part_first = index;
+        read_to = index + want;
+      }
+      sum += part[static_cast<std::size_t>(index - part_first)];
+    }
+    points.sum[static_cast<std::size_t>(i)] = sum;
+  }
+  return points;
 }
 
 spectrum analyse_points(const analysis_points& points) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/spectrum.hpp"
+#include "common/sample_source.hpp"
 #include "wav/samples.hpp"
 
 #include <array>
@@ -22,6 +23,12 @@ analysis_points form_points(const sample_view& samples, int64_t first, int32_t c
 // The same for samples already decoded to doubles; integer-valued samples
 // give exactly the sums above.
 analysis_points form_points(std::span<const double> samples, int64_t first, int32_t count, int32_t q);
+
+// The same for samples read where they lie, a block at a time, so that a
+// long stretch summed into few points needs no memory of its size; the
+// sums are those of the overload above, bit for bit. `count` may exceed
+// the int32 range.
+analysis_points form_points(const sample_source& samples, int64_t first, int64_t count, int32_t q);
 
 // Transforms the points, taken as exactly one period, and measures every bin.
 spectrum analyse_points(const analysis_points& points);

@@ -1,4 +1,5 @@
 #include "cli/exit_status.hpp"
+#include "cli/file_clashes.hpp"
 #include "cli/run_steps.hpp"
 
 #include <sched.h>
@@ -8,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <set>
+#include <map>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -20,11 +23,12 @@ struct each_input {
   std::string header;  // "file: NAME" before the table; nothing with --json
   std::string prefix;  // before each of its messages
   uint64_t bytes = 0;  // the file's size when it was listed; 0 when unknown
+  std::optional<failure> refused;  // its outputs would land on another run's files
 };
 
-// The resynthesis of one input of --each: {name} stands for the input's
-// file name without its folder and extension.
-std::string each_wave_path(const std::string& pattern, const char* input) {
+// An output of one input of --each: {name} stands for the input's file
+// name without its folder and extension.
+std::string each_output_path(const std::string& pattern, const char* input) {
   const std::string name = std::filesystem::path(input).stem().string();
   std::string path = pattern;
   for (std::size_t at = path.find("{name}"); at != std::string::npos; at = path.find("{name}", at + name.size())) {
@@ -36,11 +40,12 @@ std::string each_wave_path(const std::string& pattern, const char* input) {
 std::vector<each_input> inputs_of(const command_line& line) {
   std::vector<each_input> inputs;
   for (const char* input : line.each) {
-    each_input one{line, "", std::string(input) + ": "};
+    each_input one{line, "", std::string(input) + ": ", 0, std::nullopt};
     one.line.each.clear();
     one.line.input = input;
     one.line.options.out_path =
-        each_wave_path(line.options.out_path.empty() ? "{name}.out.wav" : line.options.out_path, input);
+        each_output_path(line.options.out_path.empty() ? "{name}.out.wav" : line.options.out_path, input);
+    if (!line.options.plot_path.empty()) one.line.options.plot_path = each_output_path(line.options.plot_path, input);
     if (!line.options.json) one.header = std::string("file: ") + input + "\n";
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(input, error);
@@ -50,34 +55,52 @@ std::vector<each_input> inputs_of(const command_line& line) {
   return inputs;
 }
 
-// Whether no file is written twice, and none read that another run writes,
-// so that the order in which the runs happen cannot change any file. Paths
-// are compared as written, made absolute; any doubt counts as a clash.
-bool runs_are_independent(const std::vector<each_input>& inputs) {
-  std::set<std::filesystem::path> written;
-  std::set<std::filesystem::path> read;
-  const auto key = [](const std::string& path, std::filesystem::path& out) {
-    std::error_code error;
-    out = std::filesystem::absolute(path, error).lexically_normal();
-    return !error;
-  };
-  for (const each_input& input : inputs) {
-    std::filesystem::path path;
-    if (!key(input.line.input, path)) return false;
-    read.insert(path);
-    for (const std::string* output : {&input.line.options.out_path, &input.line.options.plot_path}) {
-      if (output->empty()) continue;
-      if (!key(*output, path) || !written.insert(path).second) return false;
+// Refuses every input whose outputs would land on an input of the run, or
+// on a file that an input before it writes: the later one is refused,
+// nothing is overwritten, and the rest still run. An input's clashes with
+// its own files are its run's to find. Returns whether the runs that are
+// left may go side by side: not when an output is written through (a
+// FIFO, a device), where outputs of several runs would interleave.
+bool refuse_clashing_outputs(std::vector<each_input>& inputs, const run_io& io) {
+  std::map<std::string, const char*> input_keys;
+  for (const each_input& input : inputs) input_keys.emplace(input_key(input.line.input), input.line.input);
+  // Who writes what: the input, and the role of the output to it.
+  std::map<std::string, std::pair<const char*, std::string>> written;
+  bool side_by_side = true;
+  for (each_input& input : inputs) {
+    std::vector<std::pair<std::string, std::string>> claimed;
+    for (const output_file& output : outputs_of(input.line, io)) {
+      const std::string key = output_key(output);
+      if (key.empty()) {
+        side_by_side = false;
+        continue;
+      }
+      const auto read = input_keys.find(key);
+      const auto other = written.find(key);
+      std::string other_file;
+      if (read != input_keys.end() && std::string_view(read->second) != input.line.input) {
+        other_file = std::string("the input ") + read->second;
+      } else if (other != written.end()) {
+        other_file = other->second.second + " of " + other->second.first;
+      }
+      if (!other_file.empty()) {
+        input.refused = failure{fault::output_failed,
+                                output.role + " " + output.path + " is also " + other_file + ": nothing was written\n"};
+        break;
+      }
+      claimed.emplace_back(key, output.role);
     }
+    if (input.refused) continue;
+    for (auto& [key, role] : claimed) written.emplace(key, std::make_pair(input.line.input, role));
   }
-  return std::none_of(read.begin(), read.end(), [&](const auto& path) { return written.count(path) != 0; });
+  return side_by_side;
 }
 
 int run_one_after_another(const std::vector<each_input>& inputs, const run_io& io) {
   int worst = exit_status::success;
   for (const each_input& input : inputs) {
     if (!input.header.empty()) print(input.header, io.out);
-    worst = std::max(worst, run_recorded(input.line, io, input.prefix));
+    worst = std::max(worst, run_recorded(input.line, io, input.prefix, input.refused ? &*input.refused : nullptr));
   }
   return worst;
 }
@@ -130,7 +153,7 @@ each_report run_to_text(const each_input& input, const run_io& io) {
   inner.out = out.get();
   inner.err = err.get();
   print(input.header, inner.out);
-  report.status = run_recorded(input.line, inner, input.prefix);
+  report.status = run_recorded(input.line, inner, input.prefix, input.refused ? &*input.refused : nullptr);
   report.out = out.take();
   report.err = err.take();
   return report;
@@ -165,6 +188,8 @@ int run_side_by_side(const std::vector<each_input>& inputs, int32_t jobs, const 
       while (printed < reports.size() && reports[printed].done) {
         const each_report& report = reports[printed];
         print(report.out, io.out);
+        // Its messages after its report, where both streams go to one file.
+        if (!report.err.empty()) std::fflush(io.out);
         print(report.err, io.err);
         worst = std::max(worst, report.status);
         reports[printed++] = each_report{"", "", exit_status::success, true};
@@ -212,10 +237,11 @@ int32_t processors_for_this_process() {
 }  // namespace
 
 int run_each(const command_line& line, const run_io& io) {
-  const std::vector<each_input> inputs = inputs_of(line);
+  std::vector<each_input> inputs = inputs_of(line);
+  const bool side_by_side = refuse_clashing_outputs(inputs, io);
   int32_t jobs = line.options.jobs;
   if (jobs == 0) jobs = processors_for_this_process();
   jobs = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(jobs), inputs.size()));
-  if (jobs <= 1 || !runs_are_independent(inputs)) return run_one_after_another(inputs, io);
+  if (jobs <= 1 || !side_by_side) return run_one_after_another(inputs, io);
   return run_side_by_side(inputs, jobs, io);
 }

@@ -77,7 +77,10 @@ result<bool> apply_long_option(const char* text, run_options& options) {
     return period_choice(period_source::search);
   }
   if (name == "period") {
-    if (!positive_number(value, options.period)) return bad_value(option, "needs a period in samples above 0, as in --period=100.5");
+    // Under two samples a period holds no wave that the samples can show.
+    if (!positive_number(value, options.period) || options.period < 2.0) {
+      return bad_value(option, "needs a period of at least 2 samples, as in --period=100.5");
+    }
     return period_choice(period_source::given_period);
   }
   if (name == "frequency") {

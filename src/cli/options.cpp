@@ -4,6 +4,7 @@
 #include "cli/usage.hpp"
 
 #include <cstring>
+#include <optional>
 
 int32_t parse_number(const char* text) {
   const char* p = text;
@@ -37,10 +38,18 @@ constexpr value_option value_options[] = {
 
 // Options that parse well alone but not together.
 result<command_line> checked(const command_line& line) {
-  if (!line.each.empty() && !line.options.out_path.empty() &&
-      line.options.out_path.find("{name}") == std::string::npos) {
+  // With --each, a path without {name} would be written by every input.
+  const auto needs_name = [&](const char* option, const std::string& path, const char* example) -> std::optional<failure> {
+    if (line.each.empty() || path.empty() || path.find("{name}") != std::string::npos) return std::nullopt;
+    return failure{fault::bad_option_value, std::string("--") + option + "=" + path +
+                                                ": with --each, the name needs {name}, as in --" + option + "=" +
+                                                example + "\n"};
+  };
+  if (auto f = needs_name("out", line.options.out_path, "res/{name}.wav")) return *f;
+  if (auto f = needs_name("plot", line.options.plot_path, "res/{name}.svg")) return *f;
+  if (line.each.empty() && line.options.jobs != 0) {
     return failure{fault::bad_option_value,
-                   "--out=" + line.options.out_path + ": with --each, the name needs {name}, as in --out=res/{name}.wav\n"};
+                   "--jobs=" + std::to_string(line.options.jobs) + ": only with --each, which runs several inputs\n"};
   }
   if (line.options.json && line.options.verbose) {
     return failure{fault::bad_option_value, "--json: the listings of -v cannot go with it\n"};

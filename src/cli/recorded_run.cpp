@@ -1,8 +1,11 @@
+#include "cli/exit_status.hpp"
+#include "cli/file_clashes.hpp"
 #include "cli/run_steps.hpp"
 #include "output/run_summary.hpp"
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -17,29 +20,47 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+const failure out_of_memory{fault::out_of_memory, "out of memory\n"};
+
 }  // namespace
 
 int run_input(const command_line& line, const run_io& io) {
-  if (line.options.general_reader()) return run_recording(line, io);
-  return run_classic(line, io);
+  // Memory can run out anywhere in a run; the run ends with its status,
+  // and with --each the inputs after it still run.
+  try {
+    if (const result<> checked = check_outputs(line, io); !checked) return report(checked.error(), io);
+    if (line.options.general_reader()) return run_recording(line, io);
+    return run_classic(line, io);
+  } catch (const std::bad_alloc&) {
+    return report(out_of_memory, io);
+  }
 }
 
-int run_recorded(const command_line& line, const run_io& io, const std::string& prefix) {
-  run_summary summary;
-  summary.input = line.input != nullptr ? line.input : "";
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* caught = open_memstream(&text, &size);
-  run_io inner = io;
-  inner.summary = &summary;
-  if (caught != nullptr) inner.err = caught;
-  summary.status = run_input(line, inner);
-  if (caught != nullptr) {
-    std::fclose(caught);
-    summary.messages = lines_of(std::string(text, size));
-    std::free(text);
+int run_recorded(const command_line& line, const run_io& io, const std::string& prefix, const failure* refused) {
+  try {
+    run_summary summary;
+    summary.input = line.input != nullptr ? line.input : "";
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* caught = open_memstream(&text, &size);
+    run_io inner = io;
+    inner.summary = &summary;
+    if (caught != nullptr) inner.err = caught;
+    summary.status = refused != nullptr ? report(*refused, inner) : run_input(line, inner);
+    if (caught != nullptr) {
+      std::fclose(caught);
+      summary.messages = lines_of(std::string(text, size));
+      std::free(text);
+    }
+    if (line.options.json) print(json_line(summary), io.out);
+    // The report first, then its messages, so that they stay together
+    // where both streams go to one file.
+    if (!summary.messages.empty()) std::fflush(io.out);
     for (const std::string& message : summary.messages) print(prefix + message + "\n", io.err);
+    return summary.status;
+  } catch (const std::bad_alloc&) {
+    std::fflush(io.out);
+    print(prefix + out_of_memory.message, io.err);
+    return exit_status_for(out_of_memory.kind);
   }
-  if (line.options.json) print(json_line(summary), io.out);
-  return summary.status;
 }

@@ -78,12 +78,24 @@ int analyse_stretch_as_period(const wav_recording& recording, const command_line
     }
   }
   if (const result<> checked = check_stretch(options, range, frames); !checked) return report(checked.error(), io);
-  const auto count = static_cast<int32_t>(range.end - range.begin + 1);
-  const std::vector<double> stretch = recording.samples.stretch(range.begin, count);
-  const analysis_points points = form_points(std::span<const double>(stretch), 0, count, options.quant);
-  return analyse_stretch_points(
-      points, range.begin, count, [&](int64_t i) { return stretch[static_cast<std::size_t>(i - range.begin)]; }, line,
-      io);
+  // With a large -q the stretch can hold more samples than the resynthesis,
+  // one sample for each of them, can: its data size is a 32-bit count of
+  // bytes.
+  const int64_t count = range.end - range.begin + 1;
+  constexpr int64_t most_resynthesised = (int64_t{UINT32_MAX} - 36) / 2;
+  if (count > most_resynthesised) {
+    return report({fault::bad_stretch, "stretch of " + std::to_string(count) + " samples is longer than out.wav can hold (" +
+                                           std::to_string(most_resynthesised) + " samples)\n"},
+                  io);
+  }
+  const sample_source& samples = recording.samples;
+  const analysis_points points = form_points(samples, range.begin, count, options.quant);
+  const auto sample_at = [&](int64_t i) {
+    double value = 0.0;
+    samples.read(i, std::span<double>(&value, 1));
+    return value;
+  };
+  return analyse_stretch_points(points, range.begin, static_cast<int32_t>(count), sample_at, line, io);
 }
 
 std::string region_text(const stretch& region) {
@@ -148,16 +160,34 @@ int analyse_tone(const wav_recording& recording, const command_line& line, const
   if (recording.sample_rate == 0) {
     return report({fault::unsupported_format, "the file gives a sample rate of 0 Hz\n"}, io);
   }
+  const auto rate = static_cast<double>(recording.sample_rate);
+  if (options.period_from == period_source::given_frequency && options.frequency >= rate / 2.0) {
+    char text[200];
+    std::snprintf(text, sizeof text, "--frequency=%.10g: at or above half the sample rate of %u Hz, where no tone can be\n",
+                  options.frequency, recording.sample_rate);
+    return report({fault::bad_option_value, text}, io);
+  }
+  const period_limits limits;
+  if (options.period_from == period_source::search && std::floor(rate / limits.highest_frequency) > max_points) {
+    // Every period the search could find is longer than the points: say
+    // so at once rather than after searching.
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "at %u Hz even the shortest period looked for, %.10g samples (%.6g Hz), is longer than the %d "
+                  "points of the analysis: take one period with -b and -e and sum samples with -q instead\n",
+                  recording.sample_rate, std::floor(rate / limits.highest_frequency), limits.highest_frequency,
+                  max_points);
+    return report({fault::bad_stretch, text}, io);
+  }
   const auto frames = static_cast<int64_t>(recording.frames);
   const stretch region = complete_stretch(options, frames, std::numeric_limits<int64_t>::max());
   if (const result<> checked = check_region(options, region, frames); !checked) return report(checked.error(), io);
   const sample_source& samples = recording.samples;
-  const auto rate = static_cast<double>(recording.sample_rate);
 
   double period = 0.0;
   std::optional<period_points> taken;
   if (options.period_from == period_source::search) {
-    const period_search search = find_period(samples, rate, region.begin, region.end);
+    const period_search search = find_period(samples, rate, region.begin, region.end, limits);
     if (!search.found) return report(no_period_found(search.reason, region), io);
     period = search.found->period;
     taken = resample_periods(samples, *search.found);

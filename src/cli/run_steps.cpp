@@ -27,8 +27,13 @@ input_file open_input(const char* name) {
 
 void print(const std::string& text, std::FILE* stream) { std::fwrite(text.data(), 1, text.size(), stream); }
 
+void print_message(const std::string& text, const run_io& io) {
+  std::fflush(io.out);
+  print(text, io.err);
+}
+
 int report(const failure& f, const run_io& io) {
-  print(f.message, io.err);
+  print_message(f.message, io);
   return exit_status_for(f.kind);
 }
 
@@ -82,7 +87,7 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
       status = report(file.error(), io);
     } else {
       if (options.trunc > ka1::level_slots) {
-        print("only the first 64 harmonics will be written to the ka1 file\n", io.err);
+        print_message("only the first 64 harmonics will be written to the ka1 file\n", io);
       }
       if (const result<> patched = patch_ka1_file(std::move(*file), harmonics, options.trunc); !patched) {
         status = report(patched.error(), io);

@@ -29,6 +29,11 @@ input_file open_input(const char* name);
 // Writes `text` whole to `stream`; a failure shows in the stream's error flag.
 void print(const std::string& text, std::FILE* stream);
 
+// Prints a message on the run's standard error, after what the run has
+// printed on its standard output, so that the two stay in order where both
+// go to one file.
+void print_message(const std::string& text, const run_io& io);
+
 // Prints the failure's message and gives its exit status.
 int report(const failure& f, const run_io& io);
 
@@ -63,13 +68,16 @@ int run_classic(const command_line& line, const run_io& io);
 // stretch, a search for it or a given one.
 int run_recording(const command_line& line, const run_io& io);
 
-// The run the command line asks for on its one input.
+// The run the command line asks for on its one input, once its outputs
+// are known not to clash with its input or with each other.
 int run_input(const command_line& line, const run_io& io);
 
 // Runs one input and keeps what it did: its messages are caught, kept in
 // the summary and passed on to standard error, each line after `prefix`;
-// with --json the summary goes to standard output as one line.
-int run_recorded(const command_line& line, const run_io& io, const std::string& prefix);
+// with --json the summary goes to standard output as one line. A run that
+// was `refused` before it started reports that failure instead.
+int run_recorded(const command_line& line, const run_io& io, const std::string& prefix,
+                 const failure* refused = nullptr);
 
 // Every input of --each with the same options, several at once when the
 // processor allows, but reported in the order given. The status is the

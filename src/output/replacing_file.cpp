@@ -1,6 +1,7 @@
 #include "output/replacing_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,13 @@ struct file_closer {
 };
 using open_file = std::unique_ptr<std::FILE, file_closer>;
 
+// The whole file in one write for the sizes this program usually makes.
+void give_buffer(open_file& file) {
+  constexpr std::size_t buffer_size = 1 << 16;
+  file.get_deleter().buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+  std::setvbuf(file.get(), file.get_deleter().buffer.get(), _IOFBF, buffer_size);
+}
+
 // A new file beside `path`; its name is written to `name`.
 open_file create_beside(const std::string& path, std::string& name) {
   const std::filesystem::path target(path);
@@ -28,10 +36,7 @@ open_file create_beside(const std::string& path, std::string& name) {
     // "x": created here or not at all (O_EXCL); "e": closed on exec.
     open_file file(std::fopen(name.c_str(), "wbxe"));
     if (file) {
-      // The whole file in one write for the sizes this program usually makes.
-      constexpr std::size_t buffer_size = 1 << 16;
-      file.get_deleter().buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
-      std::setvbuf(file.get(), file.get_deleter().buffer.get(), _IOFBF, buffer_size);
+      give_buffer(file);
       return file;
     }
     if (errno != EEXIST) break;
@@ -39,24 +44,86 @@ open_file create_beside(const std::string& path, std::string& name) {
   return nullptr;
 }
 
-}  // namespace
+// Whether the symbolic links from `path` on lead through /proc, as
+// /dev/stdout leads to /proc/self/fd/1: such a link stands for an open
+// descriptor, whatever file it reaches.
+bool leads_through_proc(const std::string& path) {
+  std::filesystem::path at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(at, error).lexically_normal();
+    if (error) return false;
+    // Links among the folders count too: /dev/fd/1 is /proc/self/fd/1.
+    const std::filesystem::path folder = std::filesystem::canonical(absolute.parent_path(), error);
+    if (!error) absolute = folder / absolute.filename();
+    const std::string text = absolute.string();
+    if (text == "/proc" || text.starts_with("/proc/")) return true;
+    if (!std::filesystem::is_symlink(absolute, error) || error) return false;
+    const std::filesystem::path target = std::filesystem::read_symlink(absolute, error);
+    if (error) return false;
+    at = target.is_absolute() ? target : absolute.parent_path() / target;
+  }
+  return false;
+}
 
-result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {
+bool write_through(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  open_file file(fdopen(descriptor, "ab"));
+  if (!file) {
+    close(descriptor);
+    return false;
+  }
+  give_buffer(file);
+  const bool ok = write(file.get());
+  // A full device or a closed pipe often shows only at the last flush.
+  return std::fclose(file.release()) == 0 && ok;
+}
+
+// The permission bits, owner and group of the file being replaced, given
+// to its successor before any byte is written. Setting the owner needs
+// privileges the process may lack; the mode is set after it, since a
+// change of owner clears the set-user-ID bit.
+void take_over_attributes(std::FILE* file, const struct stat& replaced) {
+  const int descriptor = fileno(file);
+  if (fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
+    // Not allowed to give the file away: keep at least the group when the
+    // process belongs to it.
+    (void)fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  (void)fchmod(descriptor, replaced.st_mode & 07777);
+}
+
+bool replace(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {
+  struct stat replaced {};
+  const bool replaces_file = lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
   std::string temporary;
   open_file file = create_beside(path, temporary);
-  bool ok = file != nullptr;
+  if (!file) return false;
+  if (replaces_file) take_over_attributes(file.get(), replaced);
   // Space taken before the bytes are written leaves nothing for the file
   // system to allocate when the file is renamed over an older one; ext4
   // would otherwise flush it there, which costs more than writing it. A
   // file system without the call simply allocates later.
-  if (ok && size > 0) fallocate(fileno(file.get()), 0, 0, size);
-  if (ok) {
-    ok = write(file.get());
-    // A full disk often shows only when the buffer is flushed at the close.
-    ok = std::fclose(file.release()) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
-  }
+  if (size > 0) fallocate(fileno(file.get()), 0, 0, size);
+  bool ok = write(file.get());
+  // A full disk often shows only when the buffer is flushed at the close.
+  ok = std::fclose(file.release()) == 0 && ok;
+  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool written_through(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return true;
+  return leads_through_proc(path);
+}
+
+result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {
+  const bool ok = written_through(path) ? write_through(path, write) : replace(path, write, size);
   if (ok) return {};
   return failure{fault::output_failed, "could not write " + path + "\n"};
 }

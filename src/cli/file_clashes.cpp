@@ -1,0 +1,89 @@
+#include "cli/file_clashes.hpp"
+
+#include "output/ka1_file.hpp"
+#include "output/replacing_file.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* ka1_role = "the ka1 file";
+
+failure clash(const output_file& output, const std::string& other) {
+  return {fault::output_failed, output.role + " " + output.path + " is also " + other + ": nothing was written\n"};
+}
+
+}  // namespace
+
+std::vector<output_file> outputs_of(const command_line& line, const run_io& io) {
+  const run_options& options = line.options;
+  std::vector<output_file> outputs;
+  outputs.push_back({"the resynthesis", options.out_path.empty() ? io.wave_path : options.out_path});
+  if (!options.plot_path.empty()) outputs.push_back({"the picture", options.plot_path});
+  if (!line.ka1_file.empty()) outputs.push_back({ka1_role, line.ka1_file});
+  return outputs;
+}
+
+namespace {
+
+std::string inode_key(const struct stat& info) {
+  return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+std::string path_key(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) absolute = path;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return "path " + (error ? absolute.lexically_normal() : resolved).string();
+}
+
+}  // namespace
+
+std::string input_key(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) return inode_key(info);
+  return path_key(path);
+}
+
+std::string output_key(const output_file& output) {
+  if (written_through(output.path)) return {};
+  // The ka1 file is patched in place, through any link.
+  if (output.role == ka1_role) return input_key(output.path);
+  struct stat info {};
+  if (lstat(output.path.c_str(), &info) == 0) return inode_key(info);
+  return path_key(output.path);
+}
+
+bool classic_command_line(const command_line& line) {
+  const run_options& options = line.options;
+  return !options.general_reader() && !options.json && options.out_path.empty() && options.plot_path.empty() &&
+         options.jobs == 0 && line.each.empty();
+}
+
+result<> check_outputs(const command_line& line, const run_io& io) {
+  if (!line.ka1_file.empty()) {
+    if (const auto kind = sound_file_at(line.ka1_file)) {
+      return failure{fault::output_failed, "the ka1 file " + line.ka1_file + " is a " + std::string(*kind) +
+                                               " file, not a ka1 file: nothing was written\n"};
+    }
+  }
+  if (classic_command_line(line)) return {};
+  const std::vector<output_file> outputs = outputs_of(line, io);
+  const std::string read = line.input != nullptr ? input_key(line.input) : std::string();
+  std::vector<std::string> keys;
+  for (const output_file& output : outputs) {
+    const std::string key = output_key(output);
+    if (!key.empty() && key == read) return clash(output, std::string("the input ") + line.input);
+    for (std::size_t earlier = 0; earlier < keys.size(); ++earlier) {
+      if (!key.empty() && key == keys[earlier]) {
+        return clash(output, outputs[earlier].role + " " + outputs[earlier].path);
+      }
+    }
+    keys.push_back(key);
+  }
+  return {};
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "cli/driver.hpp"
+#include "cli/options.hpp"
+#include "common/result.hpp"
+
+#include <string>
+#include <vector>
+
+// What keeps a run from writing over its own files: an output may not be
+// an input of the run, nor another of its outputs, and the ka1 file may
+// not be a sound file. Checked before anything is read or written.
+
+// A file a run writes, and what it is to the user.
+struct output_file {
+  std::string role;  // "the resynthesis", "the picture", "the ka1 file"
+  std::string path;
+};
+
+// The files the run of `line` writes: the resynthesis, the picture when
+// one is asked for, the ka1 file when one is named.
+std::vector<output_file> outputs_of(const command_line& line, const run_io& io);
+
+// A key that two paths share exactly when they name the same file: its
+// device and inode when it exists, else its absolute path with every link
+// among its folders resolved. An input is the file it leads to; a replaced
+// output is the name itself, since replacing a symbolic link leaves what
+// it points to untouched. Empty for an output that is written through (a
+// device, a FIFO), where nothing is replaced.
+std::string input_key(const std::string& path);
+std::string output_key(const output_file& output);
+
+// Whether the command line asks only for what the program has always
+// done: no long option at all.
+bool classic_command_line(const command_line& line);
+
+// Fails (fault::output_failed, one line that names both files) when an
+// output of the run is its input or another of its outputs, or when the
+// ka1 file is a sound file. The classic command line keeps what it always
+// did (a run on out.wav replaces it with its own resynthesis, which reads
+// the same), but for the sound file named as the ka1 file.
+result<> check_outputs(const command_line& line, const run_io& io);
