@@ -266,6 +266,11 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
        "samples 0 to 3010 hold no whole period of 3000 samples with room around it\n"},
       {"a channel the file lacks", tone, {"--auto", "--channel=2"}, 11,
        "channel 2 was chosen, but this .wav has 1 channel\n"},
+      {"a rate where every period is longer than the points",
+       simple_wav(format_of(1, 16, 1, 2000000000), pcm16_bytes(scaled<int16_t>(make_tone(two_partials), 9000))),
+       {"--auto"}, 9,
+       "at 2000000000 Hz even the shortest period looked for, 476190 samples (4200 Hz), is longer than the 4096 "
+       "points of the analysis: take one period with -b and -e and sum samples with -q instead\n"},
       {"IMA ADPCM", ima, {"--any-wav"}, 11, "unsupported encoding: IMA ADPCM\n"},
       {"a data chunk cut short", cut, {"--auto"}, 7, "the \"data\" chunk at byte 36 claims 1000 bytes but holds 100\n"},
   };
@@ -284,6 +289,23 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
     EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
     EXPECT_EQ(read_file(dir.file("x.ka1")), bytes(1060, 1));
   }
+}
+
+// A stretch of more samples than the int32 range (-e at its largest),
+// summed into few points, is refused for what the resynthesis can hold,
+// not wrapped around. The recording is a sparse file: 2.2 GB of 8-bit
+// silence that takes no disk.
+TEST(CommandLine, AStretchLongerThanTheResynthesisCanHoldIsRefused) {
+  temp_dir dir;
+  constexpr uint32_t frames = 2200000000U;
+  bytes header = simple_wav(format_of(1, 8, 1, 44100), {});
+  for (std::size_t i = 0; i < 4; ++i) header[40 + i] = static_cast<uint8_t>(frames >> (8 * i));
+  write_file(dir.file("long.wav"), header);
+  fs::resize_file(dir.path() / "long.wav", header.size() + frames);
+  const program_result result = run_partigen({"--any-wav", "-e2147483647", "-q600000", "long.wav"}, dir.path());
+  EXPECT_EQ(result.status, 9);
+  EXPECT_EQ(result.err, "stretch of 2147483648 samples is longer than out.wav can hold (2147483629 samples)\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
 }
 
 }  // namespace

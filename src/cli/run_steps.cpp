@@ -75,6 +75,9 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
     if (io.summary != nullptr) io.summary->files.push_back(path);
   };
   const std::string& wave_path = options.out_path.empty() ? io.wave_path : options.out_path;
+  // An output may go where standard output goes (/dev/stdout): the table
+  // comes first there, as it was printed first.
+  std::fflush(io.out);
   int status = exit_status::success;
   if (const result<> written = write_resynthesis(harmonics, options.trunc, layout, wave_path); !written) {
     status = report(written.error(), io);

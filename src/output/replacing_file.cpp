@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -44,30 +45,49 @@ open_file create_beside(const std::string& path, std::string& name) {
   return nullptr;
 }
 
-// Whether the symbolic links from `path` on lead through /proc, as
+// Where the symbolic links from `path` on lead through /proc, as
 // /dev/stdout leads to /proc/self/fd/1: such a link stands for an open
-// descriptor, whatever file it reaches.
-bool leads_through_proc(const std::string& path) {
+// descriptor, whatever file it reaches. Gives that link, or nothing.
+std::optional<std::filesystem::path> descriptor_link(const std::string& path) {
   std::filesystem::path at = path;
   for (int hop = 0; hop < 40; ++hop) {
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(at, error).lexically_normal();
-    if (error) return false;
+    if (error) return std::nullopt;
     // Links among the folders count too: /dev/fd/1 is /proc/self/fd/1.
     const std::filesystem::path folder = std::filesystem::canonical(absolute.parent_path(), error);
     if (!error) absolute = folder / absolute.filename();
-    const std::string text = absolute.string();
-    if (text == "/proc" || text.starts_with("/proc/")) return true;
-    if (!std::filesystem::is_symlink(absolute, error) || error) return false;
+    if (absolute.string().starts_with("/proc/")) return absolute;
+    if (!std::filesystem::is_symlink(absolute, error) || error) return std::nullopt;
     const std::filesystem::path target = std::filesystem::read_symlink(absolute, error);
-    if (error) return false;
+    if (error) return std::nullopt;
     at = target.is_absolute() ? target : absolute.parent_path() / target;
   }
-  return false;
+  return std::nullopt;
+}
+
+// The number of one of this process's own descriptors that `link` stands
+// for (/proc/self/fd/N, or the same under this process's number), or -1.
+int own_descriptor(const std::filesystem::path& link) {
+  const std::string text = link.string();
+  for (const std::string& folder : {std::string("/proc/self/fd/"), std::string("/proc/thread-self/fd/"),
+                                    "/proc/" + std::to_string(getpid()) + "/fd/"}) {
+    if (!text.starts_with(folder)) continue;
+    const std::string number = text.substr(folder.size());
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(number);
+  }
+  return -1;
 }
 
 bool write_through(const std::string& path, const std::function<bool(std::FILE*)>& write) {
-  const int descriptor = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+  // One of this process's own descriptors, such as standard output, is
+  // written where it stands, after what the process has written to it:
+  // opening it afresh would start again at the beginning of a file.
+  const std::optional<std::filesystem::path> link = descriptor_link(path);
+  const int own = link ? own_descriptor(*link) : -1;
+  const int descriptor = own >= 0 ? fcntl(own, F_DUPFD_CLOEXEC, 0)
+                                  : open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return false;
   open_file file(fdopen(descriptor, "ab"));
   if (!file) {
@@ -119,7 +139,7 @@ bool replace(const std::string& path, const std::function<bool(std::FILE*)>& wri
 bool written_through(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return true;
-  return leads_through_proc(path);
+  return descriptor_link(path).has_value();
 }
 
 result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {

@@ -57,7 +57,7 @@ program_result run_partigen(const std::vector<std::string>& args, const std::fil
     if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(setup.one_log ? out : err, 2);
     if (setup.file_size_limit >= 0) {
       // A write past the limit then fails with EFBIG instead of a signal.
       const rlimit limit{static_cast<rlim_t>(setup.file_size_limit), static_cast<rlim_t>(setup.file_size_limit)};

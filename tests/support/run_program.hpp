@@ -31,6 +31,7 @@ struct process_setup {
   std::string stdout_path;  // where standard output goes instead of being captured ("/dev/full")
   long file_size_limit = -1;  // bytes any one file may grow to, as a full disk would stop it; -1: no limit
   long address_space_limit = -1;  // bytes of memory the process may map; -1: no limit
+  bool one_log = false;  // standard error goes where standard output goes, as with "> log 2>&1"
 };
 
 // Runs the built partigen with `args` in directory `dir`, with no standard
