@@ -147,6 +147,33 @@ void file_seeds() {
             riff_builder{}.chunk("data", pcm16).chunk("JUNK", {0, 0, 0, 0}).chunk("fmt ", fmt16).bytes());
   file_seed("data-claims-4g", 0,
             riff_builder{}.chunk("fmt ", fmt16).chunk_claiming("data", 0xFFFFFFFFu, pcm16).bytes());
+  // Sizes that streaming writers leave, the sizes of RF64 and BW64 files, and
+  // a recording cut short.
+  file_seed("data-size-0-last", 0, riff_builder{}.chunk("fmt ", fmt16).chunk_claiming("data", 0, pcm16).bytes());
+  file_seed("data-size-0-then-list", 0,
+            riff_builder{}.chunk("fmt ", fmt16).chunk("data", {}).chunk("LIST", {'I', 'N', 'F', 'O'}).bytes());
+  file_seed("data-cut-short", 0,
+            riff_builder{}.chunk("fmt ", format_body(format(1, 2, 16))).chunk_claiming("data", 1000, pcm16).bytes());
+  file_seed("rf64-ds64", 0, [&] {
+    riff_builder riff;
+    riff.riff_tag = "RF64";
+    riff.riff_size = 0xFFFFFFFFu;
+    return riff.chunk("ds64", ds64_body(0, pcm16.size(), pcm16.size() / 2))
+        .chunk("fmt ", fmt16)
+        .chunk_claiming("data", 0xFFFFFFFFu, pcm16)
+        .chunk("LIST", {'I', 'N', 'F', 'O'})
+        .bytes();
+  }());
+  file_seed("bw64-ds64-table", 2, [&] {
+    riff_builder riff;
+    riff.riff_tag = "BW64";
+    riff.riff_size = 0xFFFFFFFFu;
+    return riff.chunk("ds64", ds64_body(0, 0, 0, {{"JUNK", 6}}))
+        .chunk_claiming("JUNK", 0xFFFFFFFFu, {0, 0, 0, 0, 0, 0})
+        .chunk("fmt ", format_body(format(1, 2, 24)))
+        .chunk_claiming("data", 0xFFFFFFFFu, pcm24_bytes(wave24))
+        .bytes();
+  }());
   file_seed("list-claims-4g", 0, riff_builder{}.chunk_claiming("LIST", 0xFFFFFFFFu, {1, 2, 3, 4}).bytes());
   file_seed("cut-in-chunk-header", 0, riff_builder{}.chunk("fmt ", fmt16).raw({'d', 'a'}).bytes());
   file_seed("fmt-14-bytes", 0,
@@ -264,6 +291,22 @@ void recording_seeds() {
   seed("recording", "any-wav-json", with({3 | 32, 0, 0, 0, 0, 0, 0, 0, 0, 0}, plain));
   seed("recording", "auto-json-each", with({32 | 64, 0, 0, 0, 0, 0, 0, 0, 0, 0}, plain));
   seed("recording", "stereo-24-channel-2", with({0, 2, 0, 0, 0, 0, 0, 0, 0, 0}, layered));
+  // Written to a pipe: the RIFF and data sizes say 2^32-1. And the same
+  // samples in an RF64 file.
+  std::vector<uint8_t> streamed = plain;
+  for (const std::size_t at : {std::size_t{4}, std::size_t{40}}) {
+    for (std::size_t i = 0; i < 4; ++i) streamed[at + i] = 0xFF;
+  }
+  riff_builder rf64;
+  rf64.riff_tag = "RF64";
+  rf64.riff_size = 0xFFFFFFFFu;
+  const std::vector<uint8_t> mono_bytes = pcm16_bytes(mono);
+  format_fields mono_format;
+  mono_format.sample_rate = 8000;
+  rf64.chunk("ds64", ds64_body(0, mono_bytes.size(), mono.size())).chunk("fmt ", format_body(mono_format));
+  seed("recording", "auto-streamed", with({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, streamed));
+  seed("recording", "auto-rf64", with({0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                      rf64.chunk_claiming("data", 0xFFFFFFFFu, mono_bytes).bytes()));
   seed("recording", "silence", with({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, simple_wav(format_fields{}, std::vector<uint8_t>(800, 0))));
 }
 

@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check_whole_file(file);
 
   const result<wav_recording> read = read_wav_file(file, channel);
-  const bool riff = file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 &&
+  const bool riff = file.size() >= 12 &&
+                    (std::memcmp(file.data(), "RIFF", 4) == 0 || std::memcmp(file.data(), "RF64", 4) == 0 ||
+                     std::memcmp(file.data(), "BW64", 4) == 0) &&
                     std::memcmp(file.data() + 8, "WAVE", 4) == 0;
   FUZZ_CHECK(riff || (!read.ok() && read.error().kind == fault::not_riff));
   if (!read) {
@@ -56,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   const wav_recording& wav = *read;
+  for (const std::string& warning : wav.warnings) FUZZ_CHECK(one_line(warning));
   const uint16_t bits = wav.encoding.bits;
   const bool integer = wav.encoding.type == sample_type::integer;
   FUZZ_CHECK(integer ? bits == 8 || bits == 16 || bits == 24 || bits == 32 : bits == 32 || bits == 64);

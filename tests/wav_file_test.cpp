@@ -3,14 +3,24 @@
 #include "support/wav_builder.hpp"
 #include "wav/wav_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -171,13 +181,6 @@ TEST(WavFile, DecodesEachEncodingLayoutAndChannelChoice) {
            .raw({'x'})
            .bytes(),
        mix_all_channels, 48000, 1, int16, {5, -6, 7}},
-      {"RIFF size 0 and a trailing partial frame",
-       [] {
-         riff_builder riff;
-         riff.riff_size = 0;
-         return riff.chunk("fmt ", format_body(pcm(16, 2))).chunk("data", {1, 0, 2, 0, 9, 9, 9}).bytes();
-       }(),
-       mix_all_channels, 48000, 2, int16, {1.5}},
       {"an odd-sized last data chunk without its pad byte",
        riff_builder{}.chunk("fmt ", format_body(pcm(8))).chunk_claiming("data", 3, {130, 126, 128}).bytes(),
        mix_all_channels, 48000, 1, int8, {2, -2, 0}},
@@ -191,6 +194,104 @@ TEST(WavFile, DecodesEachEncodingLayoutAndChannelChoice) {
     EXPECT_EQ(read->encoding, c.encoding) << c.what;
     EXPECT_EQ(read->frames, c.samples.size()) << c.what;
     EXPECT_EQ(read->samples.stretch(0, read->samples.size()), c.samples) << c.what;
+    EXPECT_TRUE(read->warnings.empty()) << c.what;
+  }
+}
+
+struct sized_case {
+  const char* what;
+  std::vector<uint8_t> file;
+  std::vector<double> samples;  // 16-bit stereo, mixed
+  std::vector<std::string> warnings;
+};
+
+// Data sizes that streaming writers leave, the sizes of RF64 and BW64 files,
+// and data chunks that hold fewer bytes than they claim or end in part of a
+// frame. Three 16-bit stereo frames throughout.
+TEST(WavFile, TakesTheDataSizeFromStreamsDs64AndWhatTheFileHolds) {
+  const std::vector<uint8_t> fmt = format_body(pcm(16, 2));
+  const std::vector<uint8_t> frames = pcm16_bytes({1, 2, 3, 4, 5, 6});
+  const std::vector<double> mixed = {1.5, 3.5, 5.5};
+  const auto plus = [](std::vector<uint8_t> bytes, const std::vector<uint8_t>& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return bytes;
+  };
+  const auto header = [](const char* tag, uint32_t size) {
+    riff_builder riff;
+    riff.riff_tag = tag;
+    riff.riff_size = size;
+    return riff;
+  };
+  const std::vector<uint8_t> list = {'I', 'N', 'F', 'O'};
+  const sized_case cases[] = {
+      // Streamed: the data runs to the end of the file, whole frames only,
+      // and nothing is said about it.
+      {"data and RIFF sizes 2^32-1",
+       header("RIFF", 0xFFFFFFFFu).chunk("fmt ", fmt).chunk_claiming("data", 0xFFFFFFFFu, frames).bytes(), mixed, {}},
+      {"data size 2^32-1 and a partial last frame",
+       riff_builder{}.chunk("fmt ", fmt).chunk_claiming("data", 0xFFFFFFFFu, plus(frames, {7, 0, 8})).bytes(), mixed,
+       {}},
+      {"data size 0, the last chunk", header("RIFF", 0).chunk("fmt ", fmt).chunk_claiming("data", 0, frames).bytes(),
+       mixed, {}},
+      {"data size 0 and a partial last frame",
+       riff_builder{}.chunk("fmt ", fmt).chunk_claiming("data", 0, plus(frames, {7})).bytes(), mixed, {}},
+      {"data size 0, samples that begin like a chunk too large for the file",
+       riff_builder{}.chunk("fmt ", fmt).chunk_claiming("data", 0, pcm16_bytes({0x494C, 0x5453, 99, 0})).bytes(),
+       {(0x494C + 0x5453) / 2.0, 49.5}, {}},
+
+      // An empty data chunk that other chunks follow stays empty.
+      {"data size 0, then LIST", riff_builder{}.chunk("fmt ", fmt).chunk("data", {}).chunk("LIST", list).bytes(), {},
+       {}},
+      {"data size 0, then the format chunk", riff_builder{}.chunk("data", {}).chunk("fmt ", fmt).bytes(), {}, {}},
+
+      // RF64 and BW64: sizes of 2^32-1 come from ds64.
+      {"RF64, the data size in ds64",
+       header("RF64", 0xFFFFFFFFu).chunk("ds64", ds64_body(72, 12, 3)).chunk("fmt ", fmt)
+           .chunk_claiming("data", 0xFFFFFFFFu, frames).chunk("LIST", list).bytes(),
+       mixed, {}},
+      {"BW64, a data chunk with a 32-bit size of its own",
+       header("BW64", 0xFFFFFFFFu).chunk("ds64", ds64_body(0, 0, 0)).chunk("fmt ", fmt).chunk("data", frames)
+           .chunk("LIST", list).bytes(),
+       mixed, {}},
+      {"BW64, other chunks sized by the table in its order",
+       header("BW64", 0xFFFFFFFFu).chunk("ds64", ds64_body(0, 12, 3, {{"JUNK", 2}, {"LIST", 0}, {"JUNK", 5}}))
+           .chunk_claiming("JUNK", 0xFFFFFFFFu, {0, 0}).chunk_claiming("JUNK", 0xFFFFFFFFu, {0, 0, 0, 0, 0, 0})
+           .chunk("fmt ", fmt).chunk_claiming("data", 0xFFFFFFFFu, frames).bytes(),
+       mixed, {}},
+      {"RF64 streamed: ds64 data size 0, nothing after the data",
+       header("RF64", 0xFFFFFFFFu).chunk("ds64", ds64_body(0, 0, 0)).chunk("fmt ", fmt)
+           .chunk_claiming("data", 0xFFFFFFFFu, plus(frames, {9})).bytes(),
+       mixed, {}},
+      {"RF64 cut short: ds64 claims 2^32 data bytes",
+       header("RF64", 0xFFFFFFFFu).chunk("ds64", ds64_body(0, 0x100000000, 0)).chunk("fmt ", fmt)
+           .chunk_claiming("data", 0xFFFFFFFFu, plus(frames, {9})).bytes(),
+       mixed, {"the \"data\" chunk at byte 72 claims 4294967296 bytes but holds 13: its 3 whole frames are read\n"}},
+
+      // Fewer bytes than the data chunk claims, or a partial last frame.
+      {"data cut short", riff_builder{}.chunk("fmt ", fmt).chunk_claiming("data", 1000, plus(frames, {9, 9})).bytes(),
+       mixed, {"the \"data\" chunk at byte 36 claims 1000 bytes but holds 14: its 3 whole frames are read\n"}},
+      {"data cut short after one frame",
+       riff_builder{}.chunk("fmt ", fmt).chunk_claiming("data", 12, {1, 0, 2, 0}).bytes(), {1.5},
+       {"the \"data\" chunk at byte 36 claims 12 bytes but holds 4: its 1 whole frame is read\n"}},
+      {"RIFF size 0, data of 7 bytes",
+       header("RIFF", 0).chunk("fmt ", fmt).chunk("data", {1, 0, 2, 0, 9, 9, 9}).bytes(),
+       {1.5},
+       {"the \"data\" chunk at byte 36 holds 7 bytes, which end in part of a 4-byte frame: its 1 whole frame is "
+        "read\n"}},
+      {"data of 14 bytes before the format chunk",
+       riff_builder{}.chunk("data", plus(frames, {9, 9})).chunk("fmt ", fmt).bytes(), mixed,
+       {"the \"data\" chunk at byte 12 holds 14 bytes, which end in part of a 4-byte frame: its 3 whole frames are "
+        "read\n"}},
+      {"data of 3 bytes", riff_builder{}.chunk("fmt ", fmt).chunk("data", {1, 0, 2}).bytes(), {},
+       {"the \"data\" chunk at byte 36 holds 3 bytes, which end in part of a 4-byte frame: it holds no whole frame\n"}},
+  };
+  for (const sized_case& c : cases) {
+    const result<wav_recording> read = read_wav_file(c.file);
+    ASSERT_TRUE(read.ok()) << c.what << ": " << read.error().message;
+    EXPECT_EQ(read->channels, 2) << c.what;
+    EXPECT_EQ(read->frames, c.samples.size()) << c.what;
+    EXPECT_EQ(read->samples.stretch(0, read->samples.size()), c.samples) << c.what;
+    EXPECT_EQ(read->warnings, c.warnings) << c.what;
   }
 }
 
@@ -250,7 +351,7 @@ std::vector<broken_case> broken_cases() {
       {"empty", {}, 0, fault::not_riff, "this file doesn't look like a .wav\n"},
       {"11 bytes", eleven_bytes, 0, fault::not_riff, "this file doesn't look like a .wav\n"},
       {"RIFX", framed("RIFX", "WAVE"), 0, fault::not_riff, "this file doesn't look like a .wav\n"},
-      {"RF64", framed("RF64", "WAVE"), 0, fault::not_riff, "this file doesn't look like a .wav\n"},
+      {"RF64 with form type AVI", framed("RF64", "AVI "), 0, fault::not_riff, "this file doesn't look like a .wav\n"},
       {"form type AVI", framed("RIFF", "AVI "), 0, fault::not_riff, "this file doesn't look like a .wav\n"},
 
       // A chunk missing.
@@ -267,12 +368,15 @@ std::vector<broken_case> broken_cases() {
        fault::truncated_data, "the chunk header at byte 36 holds 3 of its 8 bytes\n"},
       {"format chunk cut", riff_builder{}.chunk_claiming("fmt ", 16, {1, 0, 1, 0, 0x80, 0xBB, 0, 0, 0, 0}).bytes(), 0,
        fault::truncated_data, "the \"fmt \" chunk at byte 12 claims 16 bytes but holds 10\n"},
-      {"data chunk ends early",
-       riff_builder{}.chunk("fmt ", fmt16).chunk_claiming("data", 200, std::vector<uint8_t>(100, 1)).bytes(), 0,
-       fault::truncated_data, "the \"data\" chunk at byte 36 claims 200 bytes but holds 100\n"},
-      {"data claims 2^32-1 in a 100-byte file",
-       riff_builder{}.chunk("fmt ", fmt16).chunk_claiming("data", 0xFFFFFFFFu, std::vector<uint8_t>(56, 1)).bytes(), 0,
-       fault::truncated_data, "the \"data\" chunk at byte 36 claims 4294967295 bytes but holds 56\n"},
+      {"data cut short before its first whole frame",
+       riff_builder{}.chunk("fmt ", format_body(pcm(16, 2))).chunk_claiming("data", 200, {1, 2, 3}).bytes(), 0,
+       fault::truncated_data, "the \"data\" chunk at byte 36 claims 200 bytes but holds 3\n"},
+      {"data cut short before the format chunk",
+       riff_builder{}.chunk_claiming("data", 200, std::vector<uint8_t>(100, 1)).bytes(), 0, fault::truncated_data,
+       "the \"data\" chunk at byte 12 claims 200 bytes but holds 100\n"},
+      {"format chunk claims more than the file holds after a good data chunk",
+       riff_builder{}.chunk("data", three_samples).chunk_claiming("fmt ", 16, {1, 0, 1, 0}).bytes(), 0,
+       fault::truncated_data, "the \"fmt \" chunk at byte 26 claims 16 bytes but holds 4\n"},
       {"LIST claims 2^32-1 in a 100-byte file",
        riff_builder{}.chunk_claiming("LIST", 0xFFFFFFFFu, std::vector<uint8_t>(80, 1)).bytes(), 0,
        fault::truncated_data, "the \"LIST\" chunk at byte 12 claims 4294967295 bytes but holds 80\n"},
@@ -327,6 +431,61 @@ std::vector<broken_case> broken_cases() {
     cases.push_back({"tag " + std::to_string(t.tag), simple_wav(with_tag(pcm(16), t.tag), three_samples), 0,
                      fault::unsupported_format, std::string("unsupported encoding: ") + t.name + "\n"});
   }
+
+  // RF64 and BW64 files whose "ds64" chunk is missing, short, or gives
+  // sizes the file does not back.
+  const auto wide = [](const char* tag) {
+    riff_builder riff;
+    riff.riff_tag = tag;
+    riff.riff_size = 0xFFFFFFFFu;
+    return riff;
+  };
+  const std::vector<uint8_t> ds64_12 = ds64_body(0, 12, 3);
+  std::vector<uint8_t> ds64_20(ds64_12.begin(), ds64_12.begin() + 20);
+  const std::vector<broken_case> wide_cases = {
+      {"RF64 without ds64", wide("RF64").chunk("fmt ", fmt16).chunk("data", three_samples).bytes(), 0,
+       fault::truncated_data, "this \"RF64\" file has no \"ds64\" chunk at byte 12 to give its sizes\n"},
+      {"BW64 with ds64 after the format chunk",
+       wide("BW64").chunk("fmt ", fmt16).chunk("ds64", ds64_12).chunk("data", three_samples).bytes(), 0,
+       fault::truncated_data, "this \"BW64\" file has no \"ds64\" chunk at byte 12 to give its sizes\n"},
+      {"RF64 header alone", wide("RF64").bytes(), 0, fault::truncated_data,
+       "the chunk header at byte 12 holds 0 of its 8 bytes\n"},
+      {"ds64 of 20 bytes", wide("RF64").chunk("ds64", ds64_20).chunk("fmt ", fmt16).bytes(), 0,
+       fault::truncated_data, "the \"ds64\" chunk at byte 12 holds 20 bytes, too few for its 28 bytes of sizes\n"},
+      {"ds64 whose table lacks an entry",
+       [&] {
+         std::vector<uint8_t> body = ds64_body(0, 6, 3, {{"JUNK", 4}, {"LIST", 4}});
+         body.resize(body.size() - 12);
+         return wide("RF64").chunk("ds64", body).chunk("fmt ", fmt16).bytes();
+       }(),
+       0, fault::truncated_data, "the \"ds64\" chunk at byte 12 holds 40 bytes, too few for its table of 2 sizes\n"},
+      {"ds64 with a table of 2^32-1 sizes",
+       [&] {
+         std::vector<uint8_t> body = ds64_12;
+         for (std::size_t i = 24; i < 28; ++i) body[i] = 0xFF;
+         return wide("RF64").chunk("ds64", body).chunk("fmt ", fmt16).bytes();
+       }(),
+       0, fault::truncated_data,
+       "the \"ds64\" chunk at byte 12 holds 28 bytes, too few for its table of 4294967295 sizes\n"},
+      {"ds64 cut short", wide("RF64").chunk_claiming("ds64", 28, {1, 2, 3}).bytes(), 0, fault::truncated_data,
+       "the \"ds64\" chunk at byte 12 claims 28 bytes but holds 3\n"},
+      {"a chunk of 2^32-1 that the table lacks",
+       wide("RF64").chunk("ds64", ds64_body(0, 6, 3, {{"LIST", 2}})).chunk_claiming("JUNK", 0xFFFFFFFFu, {1, 2})
+           .chunk("fmt ", fmt16).bytes(),
+       0, fault::truncated_data, "the \"JUNK\" chunk at byte 60 claims 4294967295 bytes but holds 26\n"},
+      {"a chunk whose table size passes the end of the file",
+       wide("BW64")
+           .chunk("ds64", ds64_body(0, 6, 3, {{"LIST", 0x100000002}}))
+           .chunk_claiming("LIST", 0xFFFFFFFFu, {1, 2})
+           .chunk("fmt ", fmt16)
+           .bytes(),
+       0, fault::truncated_data, "the \"LIST\" chunk at byte 60 claims 4294967298 bytes but holds 26\n"},
+      {"a format chunk of 2^32-1 in RF64, its table size too large",
+       wide("RF64").chunk("ds64", ds64_body(0, 6, 3, {{"fmt ", 17}})).chunk_claiming("fmt ", 0xFFFFFFFFu, fmt16)
+           .bytes(),
+       0, fault::truncated_data, "the \"fmt \" chunk at byte 60 claims 17 bytes but holds 16\n"},
+  };
+  cases.insert(cases.end(), wide_cases.begin(), wide_cases.end());
   return cases;
 }
 
@@ -340,12 +499,27 @@ TEST(WavFile, RefusesBrokenFilesSayingWhatIsWrong) {
 }
 
 // Each prefix of a good file is read from the same memory as the whole: a
-// reader that looked past the bytes it was given would find the rest.
-TEST(WavFile, EveryCutOfAGoodFileFailsAtThePartItCuts) {
+// reader that looked past the bytes it was given would find the rest. A
+// prefix that cuts the data chunk after a whole frame gives the whole
+// frames it holds.
+TEST(WavFile, EveryCutOfAGoodFileFailsAtThePartItCutsOrReadsItsWholeFrames) {
   const std::vector<uint8_t> whole = simple_wav(pcm(16, 2), pcm16_bytes({1, 2, 3, 4, 5, 6}));
   ASSERT_EQ(whole.size(), 56u);
+  const std::vector<double> mixed = {1.5, 3.5, 5.5};
   for (std::size_t size = 0; size < whole.size(); ++size) {
     const result<wav_recording> read = read_wav_file(std::span(whole).first(size));
+    const std::string held = std::to_string(size - 44);
+    if (size >= 48) {
+      ASSERT_TRUE(read.ok()) << size << ": " << read.error().message;
+      const std::size_t frames = (size - 44) / 4;
+      EXPECT_EQ(read->samples.stretch(0, read->samples.size()),
+                std::vector<double>(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(frames)));
+      EXPECT_EQ(read->warnings, std::vector<std::string>{"the \"data\" chunk at byte 36 claims 12 bytes but holds " +
+                                                         held + ": " + (frames == 1 ? "its 1 whole frame is read\n"
+                                                                                    : "its 2 whole frames are read\n")})
+          << size;
+      continue;
+    }
     ASSERT_FALSE(read.ok()) << size;
     const fault expected = size < 12    ? fault::not_riff
                            : size == 12 ? fault::no_format_chunk
@@ -354,11 +528,12 @@ TEST(WavFile, EveryCutOfAGoodFileFailsAtThePartItCuts) {
                                         : fault::truncated_data;
     EXPECT_EQ(read.error().kind, expected) << size;
     if (size >= 44) {
-      EXPECT_EQ(read.error().message,
-                "the \"data\" chunk at byte 36 claims 12 bytes but holds " + std::to_string(size - 44) + "\n");
+      EXPECT_EQ(read.error().message, "the \"data\" chunk at byte 36 claims 12 bytes but holds " + held + "\n");
     }
   }
-  EXPECT_TRUE(read_wav_file(whole).ok());
+  const result<wav_recording> read = read_wav_file(whole);
+  ASSERT_TRUE(read.ok());
+  EXPECT_TRUE(read->warnings.empty());
 }
 
 TEST(ReadWholeFile, ReturnsEveryByteFromTheCurrentPosition) {
@@ -377,6 +552,158 @@ TEST(ReadWholeFile, ReturnsEveryByteFromTheCurrentPosition) {
     ASSERT_TRUE(read.ok()) << size;
     EXPECT_EQ(*read, std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end())) << size;
   }
+}
+
+// A file mapped through map_whole_file, opened and read as the command line
+// does.
+struct mapped_wav {
+  file_bytes bytes;
+  result<wav_recording> wav = failure{fault::no_data_chunk, ""};
+
+  explicit mapped_wav(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr) << path;
+    if (file == nullptr) return;
+    result<file_bytes> mapped = map_whole_file(file);
+    std::fclose(file);
+    EXPECT_TRUE(mapped.ok()) << path;
+    if (!mapped) return;
+    bytes = std::move(*mapped);
+    wav = read_wav_file(bytes.bytes());
+  }
+};
+
+int16_t sample_at(std::size_t i) { return static_cast<int16_t>(static_cast<int>(i * 7 % 30000) - 15000); }
+
+// Another process truncating the input while it is analysed: the frames the
+// file still holds read right, those it lost read as zeros, and shrank()
+// says so, for each mapping on its own thread. One file is cut at a page
+// boundary (its lost pages fault), one inside its last page (the rest of
+// that page reads as zeros without a fault), one is left whole.
+TEST(MapWholeFile, AFileTruncatedWhileMappedReadsZerosWhereItShrankAndSaysSo) {
+  temp_dir dir;
+  constexpr std::size_t frame_count = 200000;
+  std::vector<int16_t> samples(frame_count);
+  for (std::size_t i = 0; i < frame_count; ++i) samples[i] = sample_at(i);
+  const std::vector<uint8_t> file = simple_wav(pcm(16), pcm16_bytes(samples));
+  const std::size_t cuts[] = {65536 * 2, 44 + 2 * 199000, file.size()};
+  std::vector<std::thread> threads;
+  for (std::size_t f = 0; f < std::size(cuts); ++f) {
+    const std::string path = dir.file("input" + std::to_string(f) + ".wav");
+    write_file(path, file);
+    threads.emplace_back([path, cut = cuts[f], whole = file.size()] {
+      mapped_wav input(path);
+      ASSERT_TRUE(input.wav.ok()) << input.wav.error().message;
+      const decoded_frames& frames = input.wav->samples;
+      ASSERT_EQ(frames.size(), static_cast<int64_t>(frame_count));
+      EXPECT_EQ(frames.stretch(0, 4096)[4095], sample_at(4095));
+      ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+
+      const std::vector<double> all = frames.stretch(0, frames.size());
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i < frame_count; ++i) {
+        const bool held = 44 + 2 * i + 2 <= cut;
+        if (all[i] != (held ? sample_at(i) : 0)) ++wrong;
+      }
+      EXPECT_EQ(wrong, 0u) << path;
+      EXPECT_EQ(input.bytes.shrank(), cut < whole) << path;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Sizes past 32 bits: the data chunk of an RF64 file whose ds64 says
+// 2^32 + 12 bytes, and of a RIFF file streamed to its end, in a sparse file
+// (only the first and last pages are written).
+TEST(MapWholeFile, ReadsDataChunksPastFourGigabytes) {
+  if (sizeof(std::size_t) < 8) GTEST_SKIP() << "no room to map more than 4 GB";
+  constexpr uint64_t data_size = 0x100000000 + 12;
+  const std::vector<uint8_t> fmt = format_body(pcm(16, 2));
+  riff_builder rf64;
+  rf64.riff_tag = "RF64";
+  rf64.riff_size = 0xFFFFFFFFu;
+  rf64.chunk("ds64", ds64_body(72 + data_size, data_size, data_size / 4)).chunk("fmt ", fmt);
+  rf64.chunk_claiming("data", 0xFFFFFFFFu, {});
+  riff_builder streamed;
+  streamed.riff_size = 0xFFFFFFFFu;
+  streamed.chunk("fmt ", fmt).chunk_claiming("data", 0xFFFFFFFFu, {});
+  temp_dir dir;
+  for (const riff_builder& header : {rf64, streamed}) {
+    const std::vector<uint8_t> head = header.bytes();
+    const std::vector<uint8_t> last = pcm16_bytes({100, 300, -7, -9, 32767, 32767});
+    const std::string path = dir.file("long.wav");
+    {
+      const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(descriptor, 0);
+      const auto end = static_cast<off_t>(head.size() + data_size);
+      const bool written = pwrite(descriptor, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+                           pwrite(descriptor, last.data(), last.size(), end - static_cast<off_t>(last.size())) ==
+                               static_cast<ssize_t>(last.size());
+      struct stat info {};
+      fstat(descriptor, &info);
+      close(descriptor);
+      ASSERT_TRUE(written);
+      if (info.st_blocks * 512 > (off_t{1} << 24)) {
+        std::filesystem::remove(path);
+        GTEST_SKIP() << "the temporary directory does not hold sparse files";
+      }
+    }
+    mapped_wav input(path);
+    ASSERT_TRUE(input.wav.ok()) << input.wav.error().message;
+    EXPECT_TRUE(input.wav->warnings.empty());
+    ASSERT_EQ(input.wav->frames, data_size / 4);
+    const decoded_frames& frames = input.wav->samples;
+    EXPECT_EQ(frames.stretch(frames.size() - 4, 4), (std::vector<double>{0, 200, -8, 32767}));
+    EXPECT_EQ(frames.stretch(0, 2), (std::vector<double>{0, 0}));
+    EXPECT_FALSE(input.bytes.shrank());
+    std::filesystem::remove(path);
+  }
+}
+
+// A SIGBUS from a mapping of someone else's is none of the guard's: it goes
+// to the handler that was there before, or ends the program as it would
+// have. Each case runs in a fresh process, so that the guard is installed
+// over what the case set up.
+void map_a_file_then_fault_outside_it(const std::string& folder) {
+  const std::string guarded = folder + "/guarded.wav";
+  const std::string other = folder + "/other";
+  write_file(guarded, simple_wav(pcm(16), pcm16_bytes({1, 2, 3})));
+  write_file(other, std::vector<uint8_t>(8192, 1));
+  mapped_wav input(guarded);
+  struct sigaction now {};
+  sigaction(SIGBUS, nullptr, &now);
+  if (!input.wav.ok() || (now.sa_flags & SA_SIGINFO) == 0) std::_Exit(3);  // no guard installed
+  const int descriptor = open(other.c_str(), O_RDWR);
+  void* mapping = mmap(nullptr, 8192, PROT_READ, MAP_SHARED, descriptor, 0);
+  if (descriptor < 0 || mapping == MAP_FAILED || ftruncate(descriptor, 0) != 0) std::_Exit(4);
+  const uint8_t byte = static_cast<const volatile uint8_t*>(mapping)[4096];
+  std::_Exit(byte == 0 ? 0 : 5);  // the fault was swallowed
+}
+
+TEST(MappingGuardDeathTest, PassesOtherFaultsToTheHandlerBeforeIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  temp_dir dir;
+  EXPECT_EXIT(
+      {
+        struct sigaction own {};
+        own.sa_handler = [](int) { std::_Exit(42); };
+        sigemptyset(&own.sa_mask);
+        sigaction(SIGBUS, &own, nullptr);
+        map_a_file_then_fault_outside_it(dir.path().string());
+      },
+      testing::ExitedWithCode(42), "");
+}
+
+TEST(MappingGuardDeathTest, LeavesOtherFaultsToTheDefaultAction) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  temp_dir dir;
+#ifdef PARTIGEN_SANITIZE
+  // A sanitizer's handler reports the fault and ends the program its own way.
+  const auto ended = [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); };
+#else
+  const auto ended = testing::KilledBySignal(SIGBUS);
+#endif
+  EXPECT_EXIT(map_a_file_then_fault_outside_it(dir.path().string()), ended, "");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "wav/wav_file.hpp"
 
+#include "wav/mapping_guard.hpp"
 #include "wav/sample_decode.hpp"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +13,11 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -65,22 +69,117 @@ std::string quoted_id(const uint8_t* p) {
   return text + "\"";
 }
 
+uint64_t u64(const uint8_t* p) { return uint64_t{u32(p)} | uint64_t{u32(p + 4)} << 32; }
+
+constexpr uint32_t size_in_ds64 = 0xFFFFFFFF;  // a 32-bit size field that defers to ds64
+constexpr std::size_t ds64_sizes_bytes = 28;    // RIFF, data and sample count sizes, table length
+constexpr std::size_t ds64_entry_bytes = 12;    // an id and a 64-bit size
+
+std::string chunk_at(const uint8_t* header, std::size_t offset) {
+  return "the " + quoted_id(header) + " chunk at byte " + std::to_string(offset);
+}
+
+failure claims_too_much(const uint8_t* header, std::size_t offset, uint64_t size, std::size_t held) {
+  return {fault::truncated_data, chunk_at(header, offset) + " claims " + std::to_string(size) + " bytes but holds " +
+                                     std::to_string(held) + "\n"};
+}
+
+// The sizes that stand in for 32-bit size fields of 0xFFFFFFFF in an RF64
+// or BW64 file.
+struct ds64_sizes {
+  uint64_t data = 0;
+  std::span<const uint8_t> table;  // entries of an id and a 64-bit size
+  std::size_t next_entry = 0;      // entries before it are taken
+
+  // The size of the next chunk `id` in the table. The table is searched
+  // from the entry after the last one taken, so that each entry is looked
+  // at once in a walk however many chunks ask.
+  std::optional<uint64_t> take(const uint8_t* id) {
+    for (std::size_t at = next_entry; at < table.size(); at += ds64_entry_bytes) {
+      if (std::memcmp(table.data() + at, id, 4) == 0) {
+        next_entry = at + ds64_entry_bytes;
+        return u64(table.data() + at + 4);
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+// Reads the "ds64" chunk that must open an RF64 or BW64 file. Returns the
+// sizes and sets `after` to the byte after the chunk.
+result<ds64_sizes> read_ds64(std::span<const uint8_t> bytes, std::size_t& after) {
+  const std::size_t at = riff_header_bytes;
+  const std::size_t left = bytes.size() - at;
+  if (left < chunk_header_bytes) {
+    return failure{fault::truncated_data, "the chunk header at byte " + std::to_string(at) + " holds " +
+                                              std::to_string(left) + " of its 8 bytes\n"};
+  }
+  const uint8_t* header = bytes.data() + at;
+  if (!id_is(header, "ds64")) {
+    return failure{fault::truncated_data, "this " + quoted_id(bytes.data()) + " file has no \"ds64\" chunk at byte " +
+                                              std::to_string(at) + " to give its sizes\n"};
+  }
+  const uint32_t size = u32(header + 4);
+  const std::size_t held = left - chunk_header_bytes;
+  if (size > held) return claims_too_much(header, at, size, held);
+  const uint8_t* body = header + chunk_header_bytes;
+  const auto too_short = [&](const std::string& needed) {
+    return failure{fault::truncated_data, chunk_at(header, at) + " holds " + std::to_string(size) +
+                                              " bytes, too few for " + needed + "\n"};
+  };
+  if (size < ds64_sizes_bytes) return too_short("its 28 bytes of sizes");
+  const uint32_t entries = u32(body + 24);
+  if ((size - ds64_sizes_bytes) / ds64_entry_bytes < entries) {
+    return too_short("its table of " + std::to_string(entries) + (entries == 1 ? " size" : " sizes"));
+  }
+  ds64_sizes sizes;
+  sizes.data = u64(body + 8);
+  sizes.table = std::span<const uint8_t>(body + ds64_sizes_bytes, std::size_t{entries} * ds64_entry_bytes);
+  after = at + chunk_header_bytes + size + (size % 2);
+  return sizes;
+}
+
+// Whether the bytes from `at` on begin with what reads as a chunk header:
+// an id of letters, digits and blanks (not one at the start), and a size
+// the bytes after it back. Samples seldom look like that; the headers of
+// chunks written after a data chunk (LIST, id3, ...) do.
+bool chunk_follows(std::span<const uint8_t> bytes, std::size_t at, bool sizes_in_ds64) {
+  if (at > bytes.size() || bytes.size() - at < chunk_header_bytes) return false;
+  const uint8_t* header = bytes.data() + at;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<char>(header[i]);
+    const bool letter_or_digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter_or_digit && !(c == ' ' && i > 0)) return false;
+  }
+  const uint32_t size = u32(header + 4);
+  return size <= bytes.size() - at - chunk_header_bytes || (sizes_in_ds64 && size == size_in_ds64);
+}
+
 struct chunk {
   std::size_t offset = 0;  // of its header in the file
   std::span<const uint8_t> body;
 };
 
-struct found_chunks {
-  std::optional<chunk> format;
-  std::optional<chunk> data;
+// The data chunk, whose body may be fewer bytes than it claims.
+struct data_chunk {
+  std::size_t offset = 0;
+  uint64_t claimed = 0;  // its size, from its header or ds64
+  std::span<const uint8_t> body;
+  bool to_end = false;     // the size said "to the end of the file"
+  bool cut_short = false;  // the file ends before the size it claims
 };
 
-// Walks the chunks after the RIFF header until both the format and the data
-// chunk are found or the bytes end. Every size is checked against the bytes
-// that follow its header before it is used.
-result<found_chunks> find_chunks(std::span<const uint8_t> bytes) {
+struct found_chunks {
+  std::optional<chunk> format;
+  std::optional<data_chunk> data;
+};
+
+// Walks the chunks from `at` until both the format and the data chunk are
+// found or the bytes end. Every size is checked against the bytes that
+// follow its header before it is used; only the data chunk may run past
+// them, and as it is then the last of the file, the walk ends there.
+result<found_chunks> find_chunks(std::span<const uint8_t> bytes, std::size_t at, std::optional<ds64_sizes> ds64) {
   found_chunks found;
-  std::size_t at = riff_header_bytes;
   while (!(found.format && found.data) && at < bytes.size()) {
     const std::size_t left = bytes.size() - at;
     if (left < chunk_header_bytes) {
@@ -88,21 +187,39 @@ result<found_chunks> find_chunks(std::span<const uint8_t> bytes) {
                                                 std::to_string(left) + " of its 8 bytes\n"};
     }
     const uint8_t* header = bytes.data() + at;
-    const uint32_t size = u32(header + 4);
+    const uint32_t size_field = u32(header + 4);
     const std::size_t held = left - chunk_header_bytes;
-    if (size > held) {
-      return failure{fault::truncated_data, "the " + quoted_id(header) + " chunk at byte " + std::to_string(at) +
-                                                " claims " + std::to_string(size) + " bytes but holds " +
-                                                std::to_string(held) + "\n"};
+    const std::size_t body_at = at + chunk_header_bytes;
+    const bool is_data = !found.data && id_is(header, "data");
+    uint64_t size = size_field;
+    if (ds64 && size_field == size_in_ds64) {
+      if (is_data) {
+        size = ds64->data;
+      } else if (const std::optional<uint64_t> listed = ds64->take(header)) {
+        size = *listed;
+      }
     }
-    const chunk here{at, bytes.subspan(at + chunk_header_bytes, size)};
-    if (!found.format && id_is(header, "fmt ")) {
-      found.format = here;
-    } else if (!found.data && id_is(header, "data")) {
-      found.data = here;
+    if (is_data) {
+      data_chunk data{at, size, {}, false, false};
+      data.to_end = (!ds64 && size_field == 0xFFFFFFFF) ||
+                    (size == 0 && !chunk_follows(bytes, body_at, ds64.has_value()));
+      if (data.to_end || size > held) {
+        data.cut_short = !data.to_end;
+        data.body = bytes.subspan(body_at);
+        found.data = data;
+        break;
+      }
+      data.body = bytes.subspan(body_at, static_cast<std::size_t>(size));
+      found.data = data;
+    } else {
+      if (size > held) return claims_too_much(header, at, size, held);
+      if (!found.format && id_is(header, "fmt ")) {
+        found.format = chunk{at, bytes.subspan(body_at, static_cast<std::size_t>(size))};
+      }
     }
-    // An odd-sized chunk is followed by a pad byte; a last chunk may lack it.
-    at += chunk_header_bytes + size + (size % 2);
+    // An odd-sized chunk is followed by a pad byte; a last chunk may lack
+    // it. No overflow: size <= held.
+    at = body_at + static_cast<std::size_t>(size) + static_cast<std::size_t>(size % 2);
   }
   return found;
 }
@@ -194,16 +311,37 @@ result<format> read_format(const chunk& fmt) {
   return format{sample_rate, channels, encoding};
 }
 
+std::string whole_frames_read(std::size_t frames) {
+  if (frames == 0) return "it holds no whole frame";
+  return frames == 1 ? "its 1 whole frame is read" : "its " + std::to_string(frames) + " whole frames are read";
+}
+
 }  // namespace
 
 result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t channel) {
-  if (bytes.size() < riff_header_bytes || !id_is(bytes.data(), "RIFF") || !id_is(bytes.data() + 8, "WAVE")) {
+  if (bytes.size() < riff_header_bytes || !id_is(bytes.data() + 8, "WAVE")) {
     return failure{fault::not_riff, "this file doesn't look like a .wav\n"};
   }
-  const result<found_chunks> chunks = find_chunks(bytes);
+  const bool wide = id_is(bytes.data(), "RF64") || id_is(bytes.data(), "BW64");
+  if (!wide && !id_is(bytes.data(), "RIFF")) return failure{fault::not_riff, "this file doesn't look like a .wav\n"};
+  std::optional<ds64_sizes> ds64;
+  std::size_t first_chunk = riff_header_bytes;
+  if (wide) {
+    result<ds64_sizes> sizes = read_ds64(bytes, first_chunk);
+    if (!sizes) return sizes.error();
+    ds64 = *sizes;
+  }
+  const result<found_chunks> chunks = find_chunks(bytes, first_chunk, ds64);
   if (!chunks) return chunks.error();
-  if (!chunks->format) return failure{fault::no_format_chunk, "this .wav has no \"fmt \" chunk\n"};
-  if (!chunks->data) return failure{fault::no_data_chunk, "this .wav has no \"data\" chunk\n"};
+  const std::optional<data_chunk>& data = chunks->data;
+  if (!chunks->format) {
+    // A data chunk cut short ends the file: the format chunk was after it.
+    if (data && data->cut_short) {
+      return claims_too_much(bytes.data() + data->offset, data->offset, data->claimed, data->body.size());
+    }
+    return failure{fault::no_format_chunk, "this .wav has no \"fmt \" chunk\n"};
+  }
+  if (!data) return failure{fault::no_data_chunk, "this .wav has no \"data\" chunk\n"};
   const result<format> fmt = read_format(*chunks->format);
   if (!fmt) return fmt.error();
   if (channel > fmt->channels) {
@@ -212,13 +350,25 @@ result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t cha
                                                   (fmt->channels == 1 ? " channel\n" : " channels\n")};
   }
 
-  const std::span<const uint8_t> data = chunks->data->body;
   wav_recording recording;
+  const std::size_t block = std::size_t{fmt->channels} * (fmt->encoding.bits / 8u);
+  const std::size_t frames = data->body.size() / block;
+  const uint8_t* header = bytes.data() + data->offset;
+  if (data->cut_short) {
+    if (frames == 0) return claims_too_much(header, data->offset, data->claimed, data->body.size());
+    recording.warnings.push_back(chunk_at(header, data->offset) + " claims " + std::to_string(data->claimed) +
+                                 " bytes but holds " + std::to_string(data->body.size()) + ": " +
+                                 whole_frames_read(frames) + "\n");
+  } else if (!data->to_end && data->body.size() % block != 0) {
+    recording.warnings.push_back(chunk_at(header, data->offset) + " holds " + std::to_string(data->body.size()) +
+                                 " bytes, which end in part of a " + std::to_string(block) + "-byte frame: " +
+                                 whole_frames_read(frames) + "\n");
+  }
   recording.sample_rate = fmt->sample_rate;
   recording.channels = fmt->channels;
   recording.encoding = fmt->encoding;
-  recording.samples = decoded_frames(data, fmt->encoding, fmt->channels, channel);
-  recording.frames = static_cast<std::size_t>(recording.samples.size());
+  recording.samples = decoded_frames(data->body.first(frames * block), fmt->encoding, fmt->channels, channel);
+  recording.frames = frames;
   return recording;
 }
 
@@ -284,6 +434,8 @@ result<std::vector<uint8_t>> read_whole_file(std::FILE* file) {
 file_bytes::file_bytes(file_bytes&& other) noexcept
     : mapping_(std::exchange(other.mapping_, nullptr)),
       mapped_(std::exchange(other.mapped_, 0)),
+      guard_(std::exchange(other.guard_, -1)),
+      descriptor_(std::exchange(other.descriptor_, -1)),
       read_(std::move(other.read_)),
       bytes_(std::exchange(other.bytes_, {})) {
   if (!mapping_) bytes_ = read_;
@@ -291,9 +443,11 @@ file_bytes::file_bytes(file_bytes&& other) noexcept
 
 file_bytes& file_bytes::operator=(file_bytes&& other) noexcept {
   if (this != &other) {
-    if (mapping_) munmap(mapping_, mapped_);
+    release();
     mapping_ = std::exchange(other.mapping_, nullptr);
     mapped_ = std::exchange(other.mapped_, 0);
+    guard_ = std::exchange(other.guard_, -1);
+    descriptor_ = std::exchange(other.descriptor_, -1);
     read_ = std::move(other.read_);
     bytes_ = std::exchange(other.bytes_, {});
     if (!mapping_) bytes_ = read_;
@@ -301,8 +455,25 @@ file_bytes& file_bytes::operator=(file_bytes&& other) noexcept {
   return *this;
 }
 
-file_bytes::~file_bytes() {
-  if (mapping_) munmap(mapping_, mapped_);
+file_bytes::~file_bytes() { release(); }
+
+void file_bytes::release() {
+  if (!mapping_) return;
+  // Unguarded first: the range is never guarded while something else may
+  // be mapped there.
+  unguard_mapping(guard_);
+  munmap(mapping_, mapped_);
+  if (descriptor_ >= 0) close(descriptor_);
+  mapping_ = nullptr;
+  guard_ = -1;
+  descriptor_ = -1;
+}
+
+bool file_bytes::shrank() const {
+  if (!mapping_) return false;
+  if (mapping_shrank(guard_)) return true;
+  struct stat info {};
+  return descriptor_ >= 0 && fstat(descriptor_, &info) == 0 && static_cast<uint64_t>(info.st_size) < mapped_;
 }
 
 result<file_bytes> map_whole_file(std::FILE* file) {
@@ -311,15 +482,23 @@ result<file_bytes> map_whole_file(std::FILE* file) {
   const int descriptor = fileno(file);
   const off_t position = ftello(file);
   if (descriptor >= 0 && position >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
-      info.st_size > position) {
+      info.st_size > position && static_cast<uint64_t>(info.st_size) <= std::numeric_limits<std::size_t>::max()) {
     const auto length = static_cast<std::size_t>(info.st_size);
     void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (mapping != MAP_FAILED) {
-      out.mapping_ = mapping;
-      out.mapped_ = length;
-      out.bytes_ = std::span<const uint8_t>(static_cast<const uint8_t*>(mapping), length)
-                       .subspan(static_cast<std::size_t>(position));
-      return out;
+      // Without a guard a truncation would end the program: the file is
+      // read instead.
+      const int guard = guard_mapping(mapping, length);
+      if (guard >= 0) {
+        out.mapping_ = mapping;
+        out.mapped_ = length;
+        out.guard_ = guard;
+        out.descriptor_ = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        out.bytes_ = std::span<const uint8_t>(static_cast<const uint8_t*>(mapping), length)
+                         .subspan(static_cast<std::size_t>(position));
+        return out;
+      }
+      munmap(mapping, length);
     }
   }
   result<std::vector<uint8_t>> read = read_whole_file(file);

@@ -39,6 +39,20 @@ std::vector<uint8_t> riff_builder::bytes() const {
   return out;
 }
 
+std::vector<uint8_t> ds64_body(uint64_t riff_size, uint64_t data_size, uint64_t sample_count,
+                               const std::vector<ds64_entry>& table) {
+  std::vector<uint8_t> out;
+  put_le(out, riff_size, 8);
+  put_le(out, data_size, 8);
+  put_le(out, sample_count, 8);
+  put_le(out, table.size(), 4);
+  for (const ds64_entry& entry : table) {
+    put_id(out, entry.id);
+    put_le(out, entry.size, 8);
+  }
+  return out;
+}
+
 std::vector<uint8_t> format_body(const format_fields& format, bool with_size) {
   const uint16_t align = format.block_align.value_or(static_cast<uint16_t>(format.channels * format.bits / 8));
   std::vector<uint8_t> out;

@@ -25,6 +25,16 @@ struct riff_builder {
   std::vector<uint8_t> bytes() const;
 };
 
+// The body of the "ds64" chunk that opens an RF64 or BW64 file: the 64-bit
+// RIFF, data and sample count sizes, then the table of sizes of other
+// chunks, each an id and a 64-bit size.
+struct ds64_entry {
+  std::string id;
+  uint64_t size;
+};
+std::vector<uint8_t> ds64_body(uint64_t riff_size, uint64_t data_size, uint64_t sample_count,
+                               const std::vector<ds64_entry>& table = {});
+
 // The fields of a format chunk. By default 16-bit mono PCM at 48000 samples
 // per second, with the block alignment and byte rate that fit.
 struct format_fields {
