@@ -11,13 +11,41 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
+
+// The bytes held on this thread while a test watches the search, counted
+// by the global allocator. It is replaced for the whole test program, and
+// otherwise passes everything straight to malloc and free.
+namespace held_memory {
+thread_local bool watching = false;
+thread_local int64_t now = 0;
+thread_local int64_t most = 0;
+}  // namespace held_memory
+
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  if (held_memory::watching) {
+    held_memory::now += static_cast<int64_t>(malloc_usable_size(p));
+    held_memory::most = std::max(held_memory::most, held_memory::now);
+  }
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p != nullptr && held_memory::watching) held_memory::now -= static_cast<int64_t>(malloc_usable_size(p));
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -285,6 +313,83 @@ TEST(FindPeriod, ReadsALongRecordingAStretchAtATime) {
   ASSERT_TRUE(points);
   EXPECT_EQ(points->points.sum, resample_periods(samples, *in_memory.found)->points.sum);
   EXPECT_LE(watched.longest, 16384) << "of " << samples.size();
+}
+
+// A rate from a file's header can be anything. A region that cannot hold
+// two of the shortest periods looked for at that rate has no period to give,
+// and says so after one pass over it a block at a time; a silent one is
+// still silent.
+TEST(FindPeriod, RegionTooShortForTheRateSaysSoAtOnce) {
+  tone_recipe recipe = recipe_with(48000.0, 440.0, {1.0, 0.5, 0.25});
+  recipe.seconds = 6.25;
+  const std::vector<double> tone = make_tone(recipe);  // 300000 samples
+  const std::vector<double> zeros(tone.size(), 0.0);
+  const struct {
+    double rate;
+    const std::vector<double>& samples;
+    no_period reason;
+  } cases[] = {
+      {2e9, tone, no_period::too_short},  // the shortest period 476190 samples
+      {1e15, tone, no_period::too_short},
+      {std::numeric_limits<double>::infinity(), tone, no_period::too_short},
+      {2e9, zeros, no_period::silence},
+  };
+  for (const auto& c : cases) {
+    const watched_samples watched(c.samples);
+    const period_search search = find_period(watched, c.rate);
+    EXPECT_FALSE(search.found) << c.rate;
+    EXPECT_STREQ(reason_name(search.reason), reason_name(c.reason)) << c.rate;
+    EXPECT_LE(watched.longest, 16384) << c.rate;
+  }
+}
+
+// The most bytes held at once, above what was held before, while `run` runs.
+template <class F>
+int64_t most_held_by(F run) {
+  held_memory::now = 0;
+  held_memory::most = 0;
+  held_memory::watching = true;
+  run();
+  held_memory::watching = false;
+  return held_memory::most;
+}
+
+// What the search holds grows with the region, whatever the rate and the
+// period: at a rate whose longest periods the region cannot hold, and for a
+// low tone in a region of little more than two periods, where the
+// refinement searches lags over almost a period. The period found is a whole
+// number of the tone's, one the region holds twice, and no shorter than the
+// shortest looked for.
+TEST(FindPeriod, HoldsMemoryInProportionToTheRegion) {
+  tone_recipe recipe = recipe_with(48000.0, 440.0, {1.0, 0.5, 0.25});
+  recipe.seconds = 100000 / 48000.0;
+  const std::vector<double> tone = make_tone(recipe);
+  const std::vector<double> low = make_tone(recipe_for(tone_shape::sparse, 192000.0, 30.0, 10.0, 1));
+  const auto low_middle = static_cast<int64_t>(low.size()) / 2;
+  const struct {
+    const char* what;
+    const std::vector<double>& samples;
+    double rate;
+    int64_t first;
+    int64_t last;
+    double tone_period;
+    double tolerance;  // relative
+  } cases[] = {
+      {"100000 samples at 100 MHz", tone, 1e8, 0, static_cast<int64_t>(tone.size()) - 1, 48000.0 / 440.0, 1e-6},
+      {"2.3 periods of 30 Hz at 192 kHz", low, 192000.0, low_middle - 7360, low_middle + 7359, 6400.0, 2e-4},
+  };
+  for (const auto& c : cases) {
+    period_search search;
+    const int64_t most = most_held_by([&] { search = find_period(c.samples, c.rate, c.first, c.last); });
+    ASSERT_TRUE(search.found) << c.what << ": " << reason_name(search.reason);
+    const double periods = search.found->period / c.tone_period;
+    EXPECT_NEAR(periods, std::round(periods), c.tolerance * periods) << c.what;
+    EXPECT_GE(search.found->period, std::floor(c.rate / 4200.0)) << c.what;
+    EXPECT_LE(2.0 * search.found->period, static_cast<double>(c.last - c.first + 1)) << c.what;
+    // A kilobyte a sample: the probes' transforms take at most two points
+    // a sample, at 16 bytes a point in each of a few buffers.
+    EXPECT_LE(most, 1024 * (c.last - c.first + 1)) << c.what;
+  }
 }
 
 TEST(FindPeriod, PeriodicityFollowsTheNoise) {

@@ -175,7 +175,11 @@ void cross_sums(const double* a, const double* b, int64_t width, int32_t count, 
 // stretch itself, w' G w with G the Gram matrix of the shifted stretches
 // (formed once, only when asked for). Only the latter divides out the
 // small errors of the interpolation's gain, which shift the peak of a
-// clear tone by some thousandths of a sample otherwise.
+// clear tone by some thousandths of a sample otherwise. w' G w reads only
+// the entries of G less than interpolation_taps from its diagonal, and only
+// those are formed: the range of lags can grow to almost a period, and the
+// whole of G would then take memory and time in the square of the period
+// (a gigabyte at a period of 13000 samples).
 class lag_correlation {
  public:
   lag_correlation(const double* a, const double* later, int64_t width, int64_t low, int64_t high, bool exact)
@@ -195,35 +199,35 @@ class lag_correlation {
       later_[i] = later_[i - 1] + entering * entering - leaving * leaving;
     }
     if (!exact) return;
-    gram_.resize(n * n);
-    cross_sums(later, later, width, span_, gram_.data());
+    // band_[i * band + d] is G[i][i + d] (= G[i + d][i]), for i + d < n.
+    band_.resize(n * band);
+    cross_sums(later, later, width, interpolation_taps, band_.data());
     // Moving both stretches on by one sample drops one product and adds one.
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const double leaving = later[i];
       const double entering = later[static_cast<int64_t>(i) + width];
-      for (std::size_t o = i; o + 1 < n; ++o)
-        gram_[(i + 1) * n + o + 1] =
-            gram_[i * n + o] - leaving * later[o] + entering * later[static_cast<int64_t>(o) + width];
+      for (std::size_t d = 0; d < band && i + d + 1 < n; ++d)
+        band_[(i + 1) * band + d] =
+            band_[i * band + d] - leaving * later[i + d] + entering * later[static_cast<int64_t>(i + d) + width];
     }
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t o = 0; o < i; ++o) gram_[i * n + o] = gram_[o * n + i];
   }
 
   // For low <= lag < high + 1: with the energy of the interpolated stretch
   // when the Gram matrix was formed.
   double operator()(double lag) const {
-    if (gram_.empty()) return rough(lag);
+    if (band_.empty()) return rough(lag);
     const int64_t whole = floor_to_int(lag);
     std::array<double, interpolation_taps> w;
     interpolation_weights(lag - static_cast<double>(whole), w.data());
     const auto offset = static_cast<std::size_t>(whole - low_);
     const double cross = dot(w.data(), cross_.data() + offset, interpolation_taps);
-    const auto n = static_cast<std::size_t>(span_);
     std::array<double, interpolation_taps> gw{};
-    for (std::size_t j = 0; j < interpolation_taps; ++j) {
+    for (std::size_t j = 0; j < band; ++j) {
+      // G[offset + j][offset + k], below the diagonal and on and above it.
       const double weight = w[j];
-      const double* g = gram_.data() + (offset + j) * n + offset;
-      for (std::size_t k = 0; k < interpolation_taps; ++k) gw[k] += weight * g[k];
+      for (std::size_t k = 0; k < j; ++k) gw[k] += weight * band_[(offset + k) * band + (j - k)];
+      const double* g = band_.data() + (offset + j) * band;
+      for (std::size_t k = j; k < band; ++k) gw[k] += weight * g[k - j];
     }
     return normalised(cross, energy_, dot(w.data(), gw.data(), interpolation_taps));
   }
@@ -247,7 +251,8 @@ class lag_correlation {
   int32_t span_;
   std::vector<double> cross_;
   std::vector<double> later_;
-  std::vector<double> gram_;
+  static constexpr std::size_t band = interpolation_taps;
+  std::vector<double> band_;
   double energy_ = 0.0;
 };
 
@@ -952,14 +957,26 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   if (whole.silent) return none(no_period::silence);
   const region_signal x(samples, first, n, whole.mean);
 
-  const auto shortest = static_cast<int32_t>(std::max(2.0, std::floor(sample_rate / limits.highest_frequency)));
-  auto longest = static_cast<int32_t>(std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency)));
-  const stretch loud = loud_part(x, longest);
+  // The rate may come from a file's header and be anything: the periods
+  // looked for are bounded by the region before anything is sized by them,
+  // so that no buffer of the search outgrows the region, whatever the rate
+  // (and no size overflows). A region that cannot compare even the shortest
+  // of them with the next, with the interpolation's room around both, has
+  // no verdict to give and is read no further than the pass above.
+  const double shortest_wanted = std::max(2.0, std::floor(sample_rate / limits.highest_frequency));
+  const double longest_wanted = std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency));
+  const int64_t most_compared = (n - 2 * reach - 3) / 2;
+  if (!(shortest_wanted + 2.0 <= static_cast<double>(most_compared))) return none(no_period::too_short);
+  const auto shortest = static_cast<int32_t>(shortest_wanted);
+  // A frame longer than the region would be read as the whole region all
+  // the same.
+  const auto frame = static_cast<int64_t>(std::min(longest_wanted, static_cast<double>(n)));
+  const stretch loud = loud_part(x, frame);
 
   // 2. Probes over the loud part: each compares `width` samples with the
   // stretch up to `longest` samples later.
-  const bool cut = 2 * static_cast<int64_t>(longest) + 2 * reach + 3 > loud.count;
-  if (cut) longest = static_cast<int32_t>((loud.count - 2 * reach - 3) / 2);
+  const bool cut = 2 * frame + 2 * reach + 3 > loud.count;
+  const auto longest = static_cast<int32_t>(cut ? (loud.count - 2 * reach - 3) / 2 : frame);
   if (longest < shortest + 2) return none(no_period::too_short);
   // Its buffers go once the probes are read, for what follows to reuse.
   std::optional<prober> probes(std::in_place, x, shortest, longest, longest);
