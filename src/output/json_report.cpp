@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <string_view>
+
 namespace {
 
 template <class T>
@@ -9,11 +12,62 @@ nlohmann::json or_null(const std::optional<T>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
+// Whether `text` is well-formed UTF-8: no byte that cannot start a
+// character, no sequence cut short, no overlong form, no surrogate, nothing
+// above U+10FFFF. Exactly what the writer below keeps as it is.
+bool well_formed_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range of the byte after the lead
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // shorter forms are overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string lowercase_hex(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += digits[b >> 4];
+    out += digits[b & 0x0F];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string json_line(const run_summary& summary) {
   nlohmann::ordered_json out;
   out["input"] = summary.input;
+  // A file name is bytes, which need not be UTF-8: where they are not, the
+  // name is shown with U+FFFD in place of what is not, and given exactly
+  // here, so that a script can still find the file.
+  if (!well_formed_utf8(summary.input)) out["input_bytes"] = lowercase_hex(summary.input);
   out["status"] = summary.status;
   if (summary.format) {
     const auto& f = *summary.format;
@@ -43,6 +97,10 @@ std::string json_line(const run_summary& summary) {
   out["files"] = summary.files;
   out["messages"] = summary.messages;
   // Doubles are written with the fewest digits that read back to the same
-  // value, so every magnitude is exact.
-  return out.dump() + "\n";
+  // value, so every magnitude is exact. What in a string is not UTF-8 (a
+  // file name's bytes, or a message that quotes them) is written as U+FFFD
+  // instead of the line failing, so that every JSON reader takes it: one
+  // for a sequence cut short, one for each other byte that starts no
+  // character, as Unicode recommends. Well-formed text stays as it is.
+  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

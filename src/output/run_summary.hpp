@@ -28,7 +28,7 @@ struct run_summary {
     int level = 0;
   };
 
-  std::string input;
+  std::string input;  // as given: bytes, not necessarily UTF-8
   std::optional<format_summary> format;
   std::optional<double> first;  // the analysed stretch; fractional with a known period
   std::optional<double> last;
@@ -42,5 +42,9 @@ struct run_summary {
   std::vector<std::string> messages;  // every line the run printed on standard error
 };
 
-// One JSON object on one line, ending in "\n".
+// One JSON object on one line, ending in "\n", that every JSON reader
+// takes whatever bytes its strings hold: what is not UTF-8 is written as
+// U+FFFD, and an input name that is not UTF-8 is also given byte for byte,
+// in hexadecimal, as "input_bytes" right after "input". Throws nothing but
+// std::bad_alloc.
 std::string json_line(const run_summary& summary);
