@@ -81,11 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const auto input_after = read_bytes(d.input);
   if (each) {
-    // The same file twice: the same status twice, and the resynthesis
-    // written exactly when they succeed.
+    // The same file twice: the second would write the first's resynthesis
+    // and is refused (status 10); the first writes it when it succeeds.
     const std::string each_wave = (d.path / "in.out.wav").string();
     FUZZ_CHECK(input_after && input_after->size() == wav_size && std::equal(input_after->begin(), input_after->end(), wav));
-    FUZZ_CHECK(std::filesystem::exists(each_wave) == (status == exit_status::success));
+    FUZZ_CHECK(status >= exit_status::output_failed);
+    FUZZ_CHECK(!std::filesystem::exists(each_wave) || status == exit_status::output_failed);
     std::filesystem::remove(each_wave);
     return 0;
   }

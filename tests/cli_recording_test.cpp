@@ -238,7 +238,7 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
   const bytes tone = mono16(make_tone(two_partials));
   const bytes ima = simple_wav(format_of(0x11, 4, 1, 44100), bytes(400, 0));
   const bytes cut = riff_builder{}.chunk("fmt ", format_body(format_of(1, 16, 1, 44100)))
-                        .chunk_claiming("data", 1000, bytes(100, 0)).bytes();
+                        .chunk_claiming("data", 1000, bytes(1, 0)).bytes();
   const struct {
     const char* what;
     bytes file;
@@ -272,7 +272,8 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
        "at 2000000000 Hz even the shortest period looked for, 476190 samples (4200 Hz), is longer than the 4096 "
        "points of the analysis: take one period with -b and -e and sum samples with -q instead\n"},
       {"IMA ADPCM", ima, {"--any-wav"}, 11, "unsupported encoding: IMA ADPCM\n"},
-      {"a data chunk cut short", cut, {"--auto"}, 7, "the \"data\" chunk at byte 36 claims 1000 bytes but holds 100\n"},
+      {"a data chunk cut short before its first frame", cut, {"--auto"}, 7,
+       "the \"data\" chunk at byte 36 claims 1000 bytes but holds 1\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -288,6 +289,66 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
     EXPECT_EQ(read_file(dir.file("x.ka1")), bytes(1060, 1));
+  }
+}
+
+// The same samples as a program writes them to a pipe (sizes left at
+// 0xFFFFFFFF or 0), as an RF64 or BW64 file, or cut short in the middle of
+// a frame, give the same analysis; only the cut-short one warns.
+TEST(CommandLine, StreamedAndLargeFormatWavsReadAsTheirSamples) {
+  tone_recipe recipe;
+  recipe.amplitudes = {1.0, 0.5, 0.25};
+  recipe.seconds = 0.3;
+  const bytes samples = pcm16_bytes(scaled<int16_t>(make_tone(recipe), 9000));
+  const bytes fmt = format_body(format_of(1, 16, 1, 44100));
+  const bytes plain = simple_wav(format_of(1, 16, 1, 44100), samples);
+  riff_builder streamed;
+  streamed.riff_size = 0xFFFFFFFF;
+  streamed.chunk("fmt ", fmt).chunk_claiming("data", 0xFFFFFFFF, samples);
+  riff_builder zero_sized;
+  zero_sized.riff_size = 0;
+  zero_sized.chunk("fmt ", fmt).chunk_claiming("data", 0, samples);
+  const auto large_format = [&](const char* tag) {
+    riff_builder file;
+    file.riff_tag = tag;
+    file.riff_size = 0xFFFFFFFF;
+    file.chunk("ds64", ds64_body(4 + 28 + 8 + 24 + 8 + samples.size(), samples.size(), samples.size() / 2))
+        .chunk("fmt ", fmt)
+        .chunk_claiming("data", 0xFFFFFFFF, samples);
+    return file.bytes();
+  };
+  bytes cut_samples = samples;
+  cut_samples.push_back(0x7F);  // half of one more frame
+  riff_builder cut;
+  cut.chunk("fmt ", fmt).chunk_claiming("data", static_cast<uint32_t>(samples.size() + 1000), cut_samples);
+
+  temp_dir dir;
+  write_file(dir.file("plain.wav"), plain);
+  const program_result expected = run_partigen({"--auto", "-t8", "--out=plain.out.wav", "plain.wav"}, dir.path());
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const struct {
+    const char* name;
+    bytes file;
+    std::string err;
+  } cases[] = {
+      {"streamed.wav", streamed.bytes(), ""},
+      {"zero.wav", zero_sized.bytes(), ""},
+      {"rf64.wav", large_format("RF64"), ""},
+      {"bw64.wav", large_format("BW64"), ""},
+      {"cut.wav", cut.bytes(),
+       "the \"data\" chunk at byte 36 claims " + std::to_string(samples.size() + 1000) + " bytes but holds " +
+           std::to_string(samples.size() + 1) + ": its " + std::to_string(samples.size() / 2) +
+           " whole frames are read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file(c.name), c.file);
+    const std::string out = std::string(c.name) + ".out.wav";
+    const program_result result = run_partigen({"--auto", "-t8", "--out=" + out, c.name}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, expected.out);
+    EXPECT_EQ(read_file(dir.file(out)), read_file(dir.file("plain.out.wav")));
   }
 }
 

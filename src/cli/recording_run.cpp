@@ -40,6 +40,10 @@ result<> check_samples(const wav_recording& recording) {
   return {};
 }
 
+// Another process cut the file short while it was read: what was read
+// from the part it lost is not the recording.
+const failure input_shrank{fault::truncated_data, "the input file shrank while it was read: nothing was written\n"};
+
 std::string format_line(const wav_recording& recording) {
   const char* type = recording.encoding.type == sample_type::integer ? "integer" : "float";
   char line[160];
@@ -66,7 +70,8 @@ std::string sample_lines(const sample_source& samples, int64_t begin, int64_t en
 
 // The stretch taken as one period, as the classic run does, from the
 // decoded samples.
-int analyse_stretch_as_period(const wav_recording& recording, const command_line& line, const run_io& io) {
+int analyse_stretch_as_period(const wav_recording& recording, const file_bytes& file, const command_line& line,
+                              const run_io& io) {
   const run_options& options = line.options;
   const auto frames = static_cast<int64_t>(recording.frames);
   const stretch range = complete_stretch(options, frames, max_points);
@@ -95,6 +100,7 @@ int analyse_stretch_as_period(const wav_recording& recording, const command_line
     samples.read(i, std::span<double>(&value, 1));
     return value;
   };
+  if (file.shrank()) return report(input_shrank, io);
   return analyse_stretch_points(points, range.begin, static_cast<int32_t>(count), sample_at, line, io);
 }
 
@@ -150,7 +156,7 @@ std::string tone_line(const period_points& taken, double sample_rate) {
 
 // Whole periods of the tone, from a search or a given period, analysed so
 // that row h of the table is harmonic h.
-int analyse_tone(const wav_recording& recording, const command_line& line, const run_io& io) {
+int analyse_tone(const wav_recording& recording, const file_bytes& file, const command_line& line, const run_io& io) {
   const run_options& options = line.options;
   if (options.quant != 1) {
     return report({fault::bad_option_value, "-q" + std::to_string(options.quant) +
@@ -232,6 +238,7 @@ int analyse_tone(const wav_recording& recording, const command_line& line, const
     picture.input = picture_of_period(
         [&](int64_t i) { return taken->points.sum[static_cast<std::size_t>(i)]; }, one_period);
   }
+  if (file.shrank()) return report(input_shrank, io);
   return write_outputs(harmonics, line, layout, picture, io);
 }
 
@@ -244,7 +251,8 @@ int run_recording(const command_line& line, const run_io& io) {
   if (!bytes) return report(bytes.error(), io);
   file.reset();
   const result<wav_recording> recording = read_wav_file(bytes->bytes(), static_cast<uint32_t>(line.options.channel));
-  if (!recording) return report(recording.error(), io);
+  if (!recording) return report(bytes->shrank() ? input_shrank : recording.error(), io);
+  for (const std::string& warning : recording->warnings) print_message(warning, io);
   if (line.options.verbose) print(format_line(*recording), io.out);
   if (io.summary != nullptr) {
     const bool integer = recording->encoding.type == sample_type::integer;
@@ -254,6 +262,6 @@ int run_recording(const command_line& line, const run_io& io) {
   }
   if (const result<> usable = check_samples(*recording); !usable) return report(usable.error(), io);
 
-  if (line.options.period_from == period_source::stretch) return analyse_stretch_as_period(*recording, line, io);
-  return analyse_tone(*recording, line, io);
+  if (line.options.period_from == period_source::stretch) return analyse_stretch_as_period(*recording, *bytes, line, io);
+  return analyse_tone(*recording, *bytes, line, io);
 }
