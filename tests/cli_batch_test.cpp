@@ -206,6 +206,29 @@ TEST(CommandLine, EachRunsOnWithFewerThreadsThanAsked) {
   EXPECT_EQ(limited.err, "");
 }
 
+// A file name that is not UTF-8 neither aborts the batch nor breaks a
+// JSON line: the bad byte reads as U+FFFD, and input_bytes gives the name
+// byte for byte.
+TEST(CommandLine, JsonReportsEveryFileNameThatParses) {
+  temp_dir dir;
+  const std::string bad_name = "bad\xff.wav";
+  write_file(dir.file(bad_name), tone(64, 3));
+  write_file(dir.file("good.wav"), tone(64, 3));
+  const program_result result = run_partigen({"-t1", "--json", "--each", bad_name, "good.wav"}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::size_t first_line = result.out.find('\n');
+  ASSERT_NE(first_line, std::string::npos);
+  const nlohmann::json bad = nlohmann::json::parse(result.out.substr(0, first_line));
+  const nlohmann::json good = nlohmann::json::parse(result.out.substr(first_line + 1));
+  EXPECT_EQ(bad.at("input"), "bad\xef\xbf\xbd.wav");
+  EXPECT_EQ(bad.at("input_bytes"), "626164ff2e776176");
+  EXPECT_EQ(bad.at("files"), nlohmann::json::parse("[\"bad\xef\xbf\xbd.out.wav\"]"));
+  EXPECT_EQ(json_levels(bad), (std::vector<int>{127}));
+  EXPECT_TRUE(fs::exists(dir.path() / "bad\xff.out.wav"));
+  EXPECT_EQ(good.at("input"), "good.wav");
+  EXPECT_FALSE(good.contains("input_bytes"));
+}
+
 // A run that runs out of memory ends with status 6 and a message, and the
 // inputs after it still run. The search for a period looks as far as the
 // longest period at the rate the file claims: at 4 MHz, 40 ms is 160000
