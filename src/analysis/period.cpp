@@ -958,14 +958,18 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   const region_signal x(samples, first, n, whole.mean);
 
   // The rate may come from a file's header and be anything: the periods
-  // looked for are bounded by the region before anything is sized by them,
-  // so that no buffer of the search outgrows the region, whatever the rate
-  // (and no size overflows). A region that cannot compare even the shortest
-  // of them with the next, with the interpolation's room around both, has
-  // no verdict to give and is read no further than the pass above.
+  // looked for are bounded by the region, and by what the probes'
+  // transforms can count in int32 (a rate that a WAV file can name, below
+  // 2^32 Hz, never comes near that), before anything is sized by them. So
+  // no buffer of the search outgrows the region, and no size overflows,
+  // whatever the rate. A region that cannot compare even the shortest of
+  // them with the next, with the interpolation's room around both, has no
+  // verdict to give and is read no further than the pass above.
+  constexpr int64_t longest_ever = int64_t{1} << 28;
   const double shortest_wanted = std::max(2.0, std::floor(sample_rate / limits.highest_frequency));
-  const double longest_wanted = std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency));
-  const int64_t most_compared = (n - 2 * reach - 3) / 2;
+  const double longest_wanted = std::min(static_cast<double>(longest_ever),
+                                         std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency)));
+  const int64_t most_compared = std::min((n - 2 * reach - 3) / 2, longest_ever);
   if (!(shortest_wanted + 2.0 <= static_cast<double>(most_compared))) return none(no_period::too_short);
   const auto shortest = static_cast<int32_t>(shortest_wanted);
   // A frame longer than the region would be read as the whole region all
