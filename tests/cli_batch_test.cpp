@@ -15,16 +15,6 @@ namespace {
 using bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-bytes tone(int count, int harmonics) {
-  std::vector<int16_t> samples;
-  for (int i = 0; i < count; ++i) {
-    double v = 0;
-    for (int h = 1; h <= harmonics; ++h) v += 9000.0 / h * std::sin(6.283185307179586 * h * i / count);
-    samples.push_back(static_cast<int16_t>(v));
-  }
-  return wav_builder::pcm16(samples).bytes();
-}
-
 // The levels of "harmonics" in a JSON report.
 std::vector<int> json_levels(const nlohmann::json& report) {
   std::vector<int> levels;
@@ -37,7 +27,7 @@ std::vector<int> json_levels(const nlohmann::json& report) {
 
 TEST(CommandLine, JsonReportsWhatTheTableShowsAndMore) {
   temp_dir dir;
-  write_file(dir.file("in.wav"), tone(200, 12));
+  write_file(dir.file("in.wav"), one_period_wav(200, 12));
   write_file(dir.file("x.ka1"), bytes(1060, 0));
   const program_result text = run_partigen({"-t70", "in.wav", "x.ka1"}, dir.path());
   const program_result json = run_partigen({"-t70", "--json", "in.wav", "x.ka1"}, dir.path());
@@ -67,7 +57,7 @@ TEST(CommandLine, JsonReportsWhatTheTableShowsAndMore) {
 TEST(CommandLine, JsonOfARecordingGivesThePeriod) {
   temp_dir dir;
   // 20 periods of 147 samples, taken as a recording.
-  bytes one = tone(147, 5);
+  bytes one = one_period_wav(147, 5);
   std::vector<int16_t> samples;
   for (int r = 0; r < 20; ++r) {
     for (std::size_t i = 44; i < one.size(); i += 2) samples.push_back(static_cast<int16_t>(one[i] | one[i + 1] << 8));
@@ -85,21 +75,21 @@ TEST(CommandLine, JsonOfARecordingGivesThePeriod) {
 TEST(CommandLine, OutNamesTheResynthesisAnywhere) {
   temp_dir dir;
   temp_dir elsewhere;
-  write_file(dir.file("in.wav"), tone(64, 3));
+  write_file(dir.file("in.wav"), one_period_wav(64, 3));
   const std::string target = elsewhere.file("tone.wav");
   const program_result result = run_partigen({"-t3", "--out=" + target, "in.wav"}, dir.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(fs::file_size(target), 44u + 128u);
   EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
 
-  expect_cli({{"a folder that is not there", {{"in.wav", tone(64, 3)}}, {"-t1", "--out=no/such.wav", "in.wav"}, 10,
+  expect_cli({{"a folder that is not there", {{"in.wav", one_period_wav(64, 3)}}, {"-t1", "--out=no/such.wav", "in.wav"}, 10,
                "harmonics:\n    1:127\n", "could not write no/such.wav\n"},
               {"an empty name", {}, {"--out=", "in.wav"}, 21, "", "--out=: needs a file name, as in --out=tone.wav\n"}});
 }
 
 TEST(CommandLine, EachRunsEveryInputAndEndsWithTheWorstStatus) {
   temp_dir dir;
-  write_file(dir.file("good.wav"), tone(64, 3));
+  write_file(dir.file("good.wav"), one_period_wav(64, 3));
   write_file(dir.file("broken.wav"), {'R', 'I', 'F', 'F', 0, 0});
   fs::create_directory(dir.path() / "res");
   const program_result text =
@@ -139,7 +129,7 @@ TEST(CommandLine, EachGivesTheSameReportsWhateverTheNumberOfJobs) {
     if (i % 13 == 5) {
       write_file(dir.file(name), {'R', 'I', 'F', 'F', 0, 0});
     } else if (i % 13 != 9) {  // those are missing
-      write_file(dir.file(name), tone(64 + 7 * i, 1 + i % 5));
+      write_file(dir.file(name), one_period_wav(64 + 7 * i, 1 + i % 5));
     }
     names.push_back(name);
   }
@@ -193,7 +183,7 @@ TEST(CommandLine, EachRunsOnWithFewerThreadsThanAsked) {
   temp_dir dir;
   std::vector<std::string> args{"-t4", "--out={name}.out.wav", "--jobs=256", "--each"};
   for (int i = 0; i < 12; ++i) {
-    write_file(dir.file("in" + std::to_string(i) + ".wav"), tone(100 + i, 4));
+    write_file(dir.file("in" + std::to_string(i) + ".wav"), one_period_wav(100 + i, 4));
     args.push_back("in" + std::to_string(i) + ".wav");
   }
   process_setup little_memory;
@@ -212,8 +202,8 @@ TEST(CommandLine, EachRunsOnWithFewerThreadsThanAsked) {
 TEST(CommandLine, JsonReportsEveryFileNameThatParses) {
   temp_dir dir;
   const std::string bad_name = "bad\xff.wav";
-  write_file(dir.file(bad_name), tone(64, 3));
-  write_file(dir.file("good.wav"), tone(64, 3));
+  write_file(dir.file(bad_name), one_period_wav(64, 3));
+  write_file(dir.file("good.wav"), one_period_wav(64, 3));
   const program_result result = run_partigen({"-t1", "--json", "--each", bad_name, "good.wav"}, dir.path());
   EXPECT_EQ(result.status, 0) << result.err;
   const std::size_t first_line = result.out.find('\n');
@@ -259,7 +249,7 @@ TEST(CommandLine, EachGoesOnAfterAnInputThatRunsOutOfMemory) {
 
 TEST(CommandLine, PlotDrawsTheRunBesideItsOtherOutputs) {
   temp_dir dir;
-  write_file(dir.file("in.wav"), tone(64, 3));
+  write_file(dir.file("in.wav"), one_period_wav(64, 3));
   const program_result json = run_partigen({"-t3", "--json", "--plot=run.svg", "in.wav"}, dir.path());
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(nlohmann::json::parse(json.out).at("files"), nlohmann::json::parse(R"(["out.wav", "run.svg"])"));
@@ -269,7 +259,7 @@ TEST(CommandLine, PlotDrawsTheRunBesideItsOtherOutputs) {
   EXPECT_NE(text.find("in.wav: samples 0 to 63 as one period"), std::string::npos);
   EXPECT_EQ(text.find("nan"), std::string::npos);
 
-  expect_cli({{"a plot that cannot be written", {{"in.wav", tone(64, 3)}}, {"-t1", "--plot=no/run.svg", "in.wav"}, 10,
+  expect_cli({{"a plot that cannot be written", {{"in.wav", one_period_wav(64, 3)}}, {"-t1", "--plot=no/run.svg", "in.wav"}, 10,
                "harmonics:\n    1:127\n", "could not write no/run.svg\n"},
               {"an empty plot name", {}, {"--plot=", "in.wav"}, 21, "", "--plot=: needs a file name, as in --plot=tone.svg\n"}});
 }

@@ -27,18 +27,8 @@ namespace {
 using bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-bytes tone(int count, int harmonics) {
-  std::vector<int16_t> samples;
-  for (int i = 0; i < count; ++i) {
-    double v = 0;
-    for (int h = 1; h <= harmonics; ++h) v += 9000.0 / h * std::sin(6.283185307179586 * h * i / count);
-    samples.push_back(static_cast<int16_t>(v));
-  }
-  return wav_builder::pcm16(samples).bytes();
-}
-
-const bytes a_tone = tone(64, 3);
-const bytes b_tone = tone(80, 2);
+const bytes a_tone = one_period_wav(64, 3);
+const bytes b_tone = one_period_wav(80, 2);
 // A ka1 file to patch: the bytes only need to be there.
 const bytes blank_ka1(1060, 7);
 

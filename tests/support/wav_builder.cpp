@@ -1,5 +1,6 @@
 #include "support/wav_builder.hpp"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -52,6 +53,16 @@ std::vector<uint8_t> wav_builder::bytes() const {
   put_u32(out, data_size.value_or(data_bytes));
   out.insert(out.end(), data.begin(), data.end());
   return out;
+}
+
+std::vector<uint8_t> one_period_wav(int count, int harmonics) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < count; ++i) {
+    double v = 0;
+    for (int h = 1; h <= harmonics; ++h) v += 9000.0 / h * std::sin(6.283185307179586 * h * i / count);
+    samples.push_back(static_cast<int16_t>(v));
+  }
+  return wav_builder::pcm16(samples).bytes();
 }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {

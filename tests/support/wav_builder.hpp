@@ -31,5 +31,9 @@ struct wav_builder {
   std::vector<uint8_t> bytes() const;
 };
 
+// A canonical 16-bit file of one period of `count` samples: harmonics 1 to
+// `harmonics`, harmonic h at amplitude 9000 / h, all starting at phase 0.
+std::vector<uint8_t> one_period_wav(int count, int harmonics);
+
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_file(const std::string& path);
