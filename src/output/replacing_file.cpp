@@ -138,6 +138,9 @@ bool replace(const std::string& path, const std::function<bool(std::FILE*)>& wri
 
 bool written_through(const std::string& path) {
   struct stat info {};
+  // A regular file, or nothing yet: replaced. Only a link needs following.
+  if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return false;
+  if (!S_ISLNK(info.st_mode)) return true;
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return true;
   return descriptor_link(path).has_value();
 }
