@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -84,8 +84,7 @@ bool refuse_clashing_outputs(std::vector<each_input>& inputs, const run_io& io) 
         other_file = other->second.second + " of " + other->second.first;
       }
       if (!other_file.empty()) {
-        input.refused = failure{fault::output_failed,
-                                output.role + " " + output.path + " is also " + other_file + ": nothing was written\n"};
+        input.refused = output_clash(output, other_file);
         break;
       }
       claimed.emplace_back(key, output.role);

@@ -12,23 +12,6 @@ namespace {
 
 constexpr const char* ka1_role = "the ka1 file";
 
-failure clash(const output_file& output, const std::string& other) {
-  return {fault::output_failed, output.role + " " + output.path + " is also " + other + ": nothing was written\n"};
-}
-
-}  // namespace
-
-std::vector<output_file> outputs_of(const command_line& line, const run_io& io) {
-  const run_options& options = line.options;
-  std::vector<output_file> outputs;
-  outputs.push_back({"the resynthesis", options.out_path.empty() ? io.wave_path : options.out_path});
-  if (!options.plot_path.empty()) outputs.push_back({"the picture", options.plot_path});
-  if (!line.ka1_file.empty()) outputs.push_back({ka1_role, line.ka1_file});
-  return outputs;
-}
-
-namespace {
-
 std::string inode_key(const struct stat& info) {
   return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
@@ -42,6 +25,19 @@ std::string path_key(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<output_file> outputs_of(const command_line& line, const run_io& io) {
+  const run_options& options = line.options;
+  std::vector<output_file> outputs;
+  outputs.push_back({"the resynthesis", options.out_path.empty() ? io.wave_path : options.out_path});
+  if (!options.plot_path.empty()) outputs.push_back({"the picture", options.plot_path});
+  if (!line.ka1_file.empty()) outputs.push_back({ka1_role, line.ka1_file});
+  return outputs;
+}
+
+failure output_clash(const output_file& output, const std::string& other) {
+  return {fault::output_failed, output.role + " " + output.path + " is also " + other + ": nothing was written\n"};
+}
 
 std::string input_key(const std::string& path) {
   struct stat info {};
@@ -77,10 +73,10 @@ result<> check_outputs(const command_line& line, const run_io& io) {
   std::vector<std::string> keys;
   for (const output_file& output : outputs) {
     const std::string key = output_key(output);
-    if (!key.empty() && key == read) return clash(output, std::string("the input ") + line.input);
+    if (!key.empty() && key == read) return output_clash(output, std::string("the input ") + line.input);
     for (std::size_t earlier = 0; earlier < keys.size(); ++earlier) {
       if (!key.empty() && key == keys[earlier]) {
-        return clash(output, outputs[earlier].role + " " + outputs[earlier].path);
+        return output_clash(output, outputs[earlier].role + " " + outputs[earlier].path);
       }
     }
     keys.push_back(key);

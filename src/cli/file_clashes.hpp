@@ -21,6 +21,10 @@ struct output_file {
 // one is asked for, the ka1 file when one is named.
 std::vector<output_file> outputs_of(const command_line& line, const run_io& io);
 
+// The refusal of an output that lands on `other` ("the input a.wav",
+// "the resynthesis of d1/x.wav"): status 10, one line that names both.
+failure output_clash(const output_file& output, const std::string& other);
+
 // A key that two paths share exactly when they name the same file: its
 // device and inode when it exists, else its absolute path with every link
 // among its folders resolved. An input is the file it leads to; a replaced
