@@ -1,0 +1,45 @@
+#pragma once
+
+// What every stage of the period search shares: the signal type, stretches
+// of the region, and the conversions between lags and indices. Everything
+// of the search lives in period_stages, apart from the names the rest of
+// the program uses (analysis/period.hpp).
+
+#include "analysis/resample.hpp"
+#include "analysis/sums.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace period_stages {
+
+inline constexpr double pi = 3.141592653589793;
+inline constexpr int32_t reach = interpolation_reach;
+
+using signal = std::vector<double>;
+
+// A stretch of the region, in samples from its start.
+struct stretch {
+  int64_t first = 0;
+  int64_t count = 0;
+};
+
+inline int64_t floor_to_int(double v) { return static_cast<int64_t>(std::floor(v)); }
+inline int64_t ceil_to_int(double v) { return static_cast<int64_t>(std::ceil(v)); }
+inline std::size_t at(int64_t i) { return static_cast<std::size_t>(i); }
+
+inline double normalised(double cross, double energy_a, double energy_b) {
+  const double scale = energy_a * energy_b;
+  return scale > 0.0 ? cross / std::sqrt(scale) : 0.0;
+}
+
+inline double energy(const double* a, int64_t width) { return dot(a, a, width); }
+
+// out[o] = sum over t < width of a[t] * b[t + o], for o < count.
+inline void cross_sums(const double* a, const double* b, int64_t width, int32_t count, double* out) {
+  sums().cross_sums(a, b, width, count, out);
+}
+
+}  // namespace period_stages

@@ -1,0 +1,274 @@
+#include "analysis/period/probes.hpp"
+
+#include "analysis/period/lag_correlation.hpp"
+#include "analysis/period/peak.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace period_stages {
+
+namespace {
+
+int32_t power_of_two_from(int64_t n) {
+  int32_t m = 1;
+  while (m < n) m *= 2;
+  return m;
+}
+
+// The ratio of p to `reference` when it is within 1% of a small whole
+// multiple or fraction of it, else 0.
+double agrees(double p, double reference) {
+  for (const double m : {1.0, 2.0, 3.0, 4.0}) {
+    if (std::fabs(p / (reference * m) - 1.0) <= 0.01) return m;
+    if (std::fabs(p * m / reference - 1.0) <= 0.01) return 1.0 / m;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+std::optional<periods_wanted> periods_looked_for(int64_t n, double sample_rate, const period_limits& limits) {
+  // The rate may come from a file's header and be anything: the periods
+  // looked for are bounded by the region, and by what the probes'
+  // transforms can count in int32 (a rate that a WAV file can name, below
+  // 2^32 Hz, never comes near that), before anything is sized by them. So
+  // no buffer of the search outgrows the region, and no size overflows,
+  // whatever the rate.
+  constexpr int64_t longest_ever = int64_t{1} << 28;
+  const double shortest_wanted = std::max(2.0, std::floor(sample_rate / limits.highest_frequency));
+  const double longest_wanted = std::min(static_cast<double>(longest_ever),
+                                         std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency)));
+  const int64_t most_compared = std::min((n - 2 * reach - 3) / 2, longest_ever);
+  if (!(shortest_wanted + 2.0 <= static_cast<double>(most_compared))) return std::nullopt;
+  // A frame longer than the region would be read as the whole region all
+  // the same.
+  return periods_wanted{static_cast<int32_t>(shortest_wanted),
+                        static_cast<int64_t>(std::min(longest_wanted, static_cast<double>(n)))};
+}
+
+std::optional<probe_lags> probe_lags_over(stretch loud, int64_t frame, int32_t shortest) {
+  const bool cut = 2 * frame + 2 * reach + 3 > loud.count;
+  const auto longest = static_cast<int32_t>(cut ? (loud.count - 2 * reach - 3) / 2 : frame);
+  if (longest < shortest + 2) return std::nullopt;
+  return probe_lags{shortest, longest, cut};
+}
+
+prober::prober(const region_signal& x, int32_t shortest, int32_t longest, int64_t width)
+    : x_(x),
+      shortest_(shortest),
+      longest_(longest),
+      width_(width),
+      size_(power_of_two_from(length())),
+      data_(at(size_)),
+      other_(at(size_)),
+      first_product_(at(size_)),
+      second_product_(at(size_)),
+      cross_(at(lags())),
+      later_(at(lags())) {}
+
+std::vector<probe> prober::measure(const std::vector<int64_t>& starts) {
+  std::vector<probe> found;
+  for (std::size_t i = 0; i < starts.size(); i += 2) {
+    const bool both = i + 1 < starts.size();
+    x_.copy(starts[i], length(), first_samples_);
+    cross_product(first_samples_, first_product_);
+    if (both) {
+      x_.copy(starts[i + 1], length(), second_samples_);
+      cross_product(second_samples_, second_product_);
+    }
+    for (int32_t k = 0; k < size_; ++k) {
+      const cplx f = first_product_[at(k)];
+      const cplx s = both ? second_product_[at(k)] : cplx{0.0, 0.0};
+      data_[at(k)] = {f.re + s.im, f.im - s.re};  // f - i s
+      other_[at(k)] = {0.0, 0.0};
+    }
+    const cplx* back = fft(data_.data(), other_.data(), size_);
+    for (std::size_t j = 0; j < (both ? 2u : 1u); ++j) {
+      // Offset i in b is lag i - reach.
+      for (int32_t l = 0; l < lags(); ++l) cross_[at(l)] = (j == 0 ? back[l].re : -back[l].im) / size_;
+      energies(j == 0 ? first_samples_ : second_samples_);
+      found.push_back(analyse(starts[i + j]));
+    }
+  }
+  return found;
+}
+
+probe prober::analyse(int64_t start) {
+  probe p{start, length()};
+  // Candidates: peaks after the correlation first turns negative, found
+  // on a grid of quarter samples and then refined.
+  int32_t from = 1;
+  while (from <= longest_ && value(from) >= 0.0) ++from;
+  from = std::max(from, shortest_);
+  if (from >= longest_) return p;
+  const int32_t grid = 4 * (longest_ - from) + 1;
+  std::vector<double> coarse(at(grid));
+  // Whole lags as they are; lags from + m + q / 4 from the cross sums
+  // interpolated with the weights of that fraction.
+  for (int32_t m = 0; 4 * m < grid; ++m) {
+    const auto here = static_cast<std::size_t>(from + m + reach);
+    coarse[at(4 * m)] = normalised(cross_[here], first_energy_, later_[here]);
+  }
+  std::array<double, interpolation_taps> w;
+  std::vector<double> sums(at(longest_ - from + 1));
+  for (int32_t q = 1; q < 4; ++q) {
+    const double fraction = q / 4.0;
+    interpolation_weights(fraction, w.data());
+    const int32_t count = (grid - q + 3) / 4;
+    // Entry m from the cross sums at lags from + m - reach + 1 on.
+    cross_sums(w.data(), cross_.data() + from + 1, interpolation_taps, count, sums.data());
+    for (int32_t m = 0; m < count; ++m) {
+      const auto here = static_cast<std::size_t>(from + m + reach);
+      const double later = later_[here] + fraction * (later_[here + 1] - later_[here]);
+      coarse[at(q + 4 * m)] = normalised(sums[at(m)], first_energy_, later);
+    }
+  }
+  double leader = -1.0;
+  for (int32_t i = 1; i + 1 < grid; ++i)
+    if (coarse[at(i)] >= coarse[at(i - 1)] && coarse[at(i)] > coarse[at(i + 1)])
+      leader = std::max(leader, coarse[at(i)]);
+  if (leader < clear_periodicity - 0.15) return p;
+  std::vector<peak> tops;
+  double best = -1.0;
+  auto rho = [&](double lag) { return value(lag); };
+  for (int32_t i = 1; i + 1 < grid; ++i) {
+    if (coarse[at(i)] < coarse[at(i - 1)] || coarse[at(i)] <= coarse[at(i + 1)] || coarse[at(i)] < leader - 0.15)
+      continue;
+    const double lag = from + i / 4.0;
+    const peak top =
+        maximise(rho, std::max<double>(from, lag - 0.25), std::min<double>(longest_, lag + 0.25), coarse_tolerance);
+    tops.push_back(top);
+    best = std::max(best, top.value);
+  }
+  if (best < clear_periodicity) return p;
+  // The shortest lag that leaves hardly more unexplained than the best:
+  // multiples of the period do about as well as the period itself, so the
+  // best alone can be any of them. Lags that merely come near (a few
+  // cycles of a strong harmonic, not all of them) must not pass: the
+  // weighing can mend a multiple or a fraction, not those.
+  const double allowed = 1.5 * (1.0 - best) + 0.002;
+  for (const peak& top : tops) {
+    if (1.0 - top.value > allowed) continue;
+    p.clear = true;
+    p.period = top.lag;
+    p.clarity = top.value;
+    return p;
+  }
+  return p;
+}
+
+double prober::line_share(int64_t start) {
+  const int64_t n = length();
+  x_.copy(start, n, local_);
+  for (int64_t t = 0; t < size_; ++t) {
+    double v = 0.0;
+    if (t < n)
+      v = local_[at(t)] *
+          (0.5 - 0.5 * std::cos(2.0 * pi * (static_cast<double>(t) + 0.5) / static_cast<double>(n)));
+    data_[at(t)] = {v, 0.0};
+    other_[at(t)] = {0.0, 0.0};
+  }
+  const cplx* transform = fft(data_.data(), other_.data(), size_);
+  const int32_t half = size_ / 2;
+  std::vector<double> power(at(half));
+  for (int32_t k = 0; k < half; ++k)
+    power[at(k)] = transform[k].re * transform[k].re + transform[k].im * transform[k].im;
+  constexpr int32_t around = 32;
+  constexpr int32_t lobe = 2;  // the main lobe of the window
+  std::vector<double> side;
+  auto median = [&](int32_t from, int32_t to) {
+    side.assign(power.begin() + from, power.begin() + to);
+    auto middle = side.begin() + static_cast<std::ptrdiff_t>(side.size() / 2);
+    std::nth_element(side.begin(), middle, side.end());
+    return *middle;
+  };
+  double total = 0.0;
+  double lines = 0.0;
+  for (int32_t k = 1; k < half; ++k) {
+    total += power[at(k)];
+    if (k < lobe + 4 || k + lobe + 4 > half) continue;
+    const double left = median(std::max(1, k - around), k - lobe);
+    const double right = median(k + lobe + 1, std::min(half, k + around + 1));
+    if (power[at(k)] > 30.0 * std::max(left, right)) lines += power[at(k)];
+  }
+  return total > 0.0 ? lines / total : 0.0;
+}
+
+double prober::value(double lag) const {
+  // cross_[i] and later_[i] belong to lag i - reach.
+  return interpolated_correlation(cross_.data(), later_.data(), -reach, first_energy_, lag);
+}
+
+void prober::cross_product(const signal& samples, std::vector<cplx>& out) {
+  const double* x = samples.data();
+  for (int64_t t = 0; t < size_; ++t) {
+    const double a = t < width_ ? x[reach + t] : 0.0;
+    const double b = t < length() ? x[t] : 0.0;
+    data_[at(t)] = {a, b};
+    other_[at(t)] = {0.0, 0.0};
+  }
+  const cplx* z = fft(data_.data(), other_.data(), size_);
+  for (int32_t k = 0; k < size_; ++k) {
+    const cplx p = z[k];
+    const cplx q = z[k == 0 ? 0 : size_ - k];
+    const cplx a{(p.re + q.re) / 2.0, (p.im - q.im) / 2.0};
+    const cplx b{(p.im + q.im) / 2.0, (q.re - p.re) / 2.0};
+    out[at(k)] = {a.re * b.re + a.im * b.im, -(a.re * b.im - a.im * b.re)};
+  }
+}
+
+void prober::energies(const signal& samples) {
+  const double* x = samples.data();
+  first_energy_ = energy(x + reach, width_);
+  // Offset i in b is lag i - reach.
+  double later = energy(x, width_);
+  for (int32_t i = 0; i < lags(); ++i) {
+    later_[at(i)] = later;
+    const double leaving = x[i];
+    const double entering = x[i + width_];
+    later += entering * entering - leaving * leaving;
+  }
+}
+
+std::vector<int64_t> probe_starts(stretch loud, int64_t length) {
+  const auto count = std::clamp<int64_t>(loud.count / length, 1, most_probes);
+  std::vector<int64_t> starts;
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t room = loud.count - length;
+    starts.push_back(loud.first + (count == 1 ? room / 2 : room * i / (count - 1)));
+  }
+  return starts;
+}
+
+pitch_run longest_agreeing_run(const std::vector<probe>& found) {
+  pitch_run run;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!found[i].clear) continue;
+    std::size_t j = i + 1;
+    while (j < found.size() && found[j].clear && agrees(found[j].period, found[i].period) != 0.0) ++j;
+    if (j - i > run.count) {
+      run.first = i;
+      run.count = j - i;
+    }
+  }
+  if (run.count == 0) return run;
+  std::vector<double> periods;
+  for (std::size_t i = run.first; i < run.first + run.count; ++i)
+    periods.push_back(found[i].period / agrees(found[i].period, found[run.first].period));
+  std::sort(periods.begin(), periods.end());
+  run.coarse = periods[periods.size() / 2];
+  run.spread = periods[periods.size() * 3 / 4] - periods[periods.size() / 4];
+  return run;
+}
+
+stretch pitched_part(const std::vector<probe>& found, const pitch_run& run, stretch loud) {
+  const probe& head = found[run.first];
+  const probe& tail = found[run.first + run.count - 1];
+  const int64_t from = run.first == 0 ? loud.first : head.start + head.length / 2;
+  const int64_t to = run.first + run.count == found.size() ? loud.first + loud.count : tail.start + tail.length / 2;
+  return {from, to - from};
+}
+
+}  // namespace period_stages

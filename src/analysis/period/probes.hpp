@@ -1,0 +1,135 @@
+#pragma once
+
+// The probes: coarse periods of short stretches spread over the loud part,
+// from the correlation at every lag at once, and the run of them that
+// agrees, which tells where the pitch holds and roughly what it is.
+
+#include "analysis/fft.hpp"
+#include "analysis/period.hpp"
+#include "analysis/period/region.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace period_stages {
+
+struct probe {
+  int64_t start = 0;
+  int64_t length = 0;
+  bool clear = false;    // a period stands out
+  double period = 0.0;   // coarse
+  double clarity = 0.0;  // the correlation at that lag
+};
+
+// Below this correlation a probe shows no period.
+inline constexpr double clear_periodicity = 0.5;
+// Probes spread over the loud part at most: enough to see where the pitch
+// holds and where it moves; each costs two transforms of 4096 points at
+// 48000 samples per second.
+inline constexpr int64_t most_probes = 6;
+// A coarse period is narrowed to this bracket: the weighing and the
+// refinement search well beyond it.
+inline constexpr double coarse_tolerance = 1e-4;
+
+// The periods looked for in a region of `n` samples: the shortest, and the
+// longest, which is also the frame the loud part is measured in. Empty
+// where the region cannot compare even the shortest with the next, with
+// the interpolation's room around both: no verdict to give.
+struct periods_wanted {
+  int32_t shortest = 0;
+  int64_t frame = 0;
+};
+std::optional<periods_wanted> periods_looked_for(int64_t n, double sample_rate, const period_limits& limits);
+
+// The lags the probes compare: from `shortest` to `longest`, the latter
+// `cut` short of the longest period looked for where the loud part cannot
+// hold two of them. Empty where it cannot hold two of even the shortest.
+struct probe_lags {
+  int32_t shortest = 0;
+  int32_t longest = 0;
+  bool cut = false;
+};
+std::optional<probe_lags> probe_lags_over(stretch loud, int64_t frame, int32_t shortest);
+
+// Coarse periods of short stretches. Each probe compares `width` samples
+// with the stretch `lag` later for every whole lag from -reach to
+// longest + reach by transform, then reads the correlation between whole
+// lags by band-limited interpolation of the cross sums (a narrow peak, as
+// from strong high harmonics, can fall between two whole lags and show
+// there far lower than it is).
+class prober {
+ public:
+  prober(const region_signal& x, int32_t shortest, int32_t longest, int64_t width);
+
+  // The samples a probe takes from its start.
+  int64_t length() const { return width_ + longest_ + 2 * reach + 1; }
+
+  // The probes starting at `starts`, two at a time: the cross sums of two
+  // probes are real, so one transform takes both back, one as the real
+  // part and one as the imaginary part.
+  std::vector<probe> measure(const std::vector<int64_t>& starts);
+
+  // The share of the power of a Hann-windowed stretch that lies in sharp
+  // spectral lines: bins far above the medians of the bins on either side
+  // of them (a steep but smooth spectrum is above one side only). Near 1
+  // for tones, near 0 for noise of any colour.
+  double line_share(int64_t start);
+
+ private:
+  probe analyse(int64_t start);
+  int32_t lags() const { return longest_ + 2 * reach + 1; }
+  // The correlation at lag `lag` (0 <= lag <= longest): cross sums
+  // interpolated, the energy of the later stretch blended linearly.
+  double value(double lag) const;
+  // The product of the transforms of samples[reach .. + width) and of all
+  // the probe's samples, whose transform back is the cross sums
+  // of the first with the second `lag` later, for lag -reach .. longest +
+  // reach: both stretches packed as the real and imaginary parts of one
+  // transform. Conjugated, for the way back by the same transform.
+  void cross_product(const signal& samples, std::vector<cplx>& out);
+  // The energies of the probe's samples: of its first stretch, and of the
+  // stretch `lag` later for every lag.
+  void energies(const signal& samples);
+
+  const region_signal& x_;
+  int32_t shortest_;
+  int32_t longest_;
+  int64_t width_;
+  int32_t size_;
+  std::vector<cplx> data_;
+  std::vector<cplx> other_;
+  std::vector<cplx> first_product_;
+  std::vector<cplx> second_product_;
+  std::vector<double> cross_;
+  std::vector<double> later_;
+  signal local_;           // the samples for line_share
+  signal first_samples_;   // of the probes whose cross sums go back together
+  signal second_samples_;
+  double first_energy_ = 0.0;
+};
+
+// Where the probes of `length` samples start: as many as fit in the loud
+// part, up to most_probes, spread evenly over it.
+std::vector<int64_t> probe_starts(stretch loud, int64_t length);
+
+// The longest run of clear probes whose periods agree within 1%, up to a
+// small whole ratio (a probe may take a multiple of the period; the
+// weighing settles which one it is), with the median of their periods,
+// each brought back to the first's, and the spread between their quartiles.
+// `count` is 0 where no probe is clear.
+struct pitch_run {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  double coarse = 0.0;
+  double spread = 0.0;
+};
+pitch_run longest_agreeing_run(const std::vector<probe>& found);
+
+// Where the pitch of the run is trusted: where the run ends inside the loud
+// part, the probe at its end may reach into what follows, so up to its
+// middle.
+stretch pitched_part(const std::vector<probe>& found, const pitch_run& run, stretch loud);
+
+}  // namespace period_stages
