@@ -148,7 +148,7 @@ TEST(SteadyPart, TrimmedToWhereThePeriodHolds) {
 
 TEST(WeighMultiples, TakesThePeriodFromItsMultipleOrItsFraction) {
   const region tone(sawtooth(196.0, 0.5));
-  const period_stages::signal filtered = low_passed(tone.x, {0, 8192});
+  const period_stages::sample_buffer filtered = low_passed(tone.x, {0, 8192});
   for (const double coarse : {period / 2.0, period, 2.0 * period, 3.0 * period}) {
     SCOPED_TRACE(coarse);
     const std::optional<weighed> chosen = weigh_multiples(filtered, coarse, 0.5, 20.0, 1800.0);

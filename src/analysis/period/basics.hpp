@@ -1,7 +1,8 @@
 #pragma once
 
-// What every stage of the period search shares: the signal type, stretches
-// of the region, and the conversions between lags and indices. Everything
+// What every stage of the period search shares: the sample buffer type,
+// stretches of the region, and the conversions between lags and indices.
+// Everything
 // of the search lives in period_stages, apart from the names the rest of
 // the program uses (analysis/period.hpp).
 
@@ -18,7 +19,7 @@ namespace period_stages {
 inline constexpr double pi = 3.141592653589793;
 inline constexpr int32_t reach = interpolation_reach;
 
-using signal = std::vector<double>;
+using sample_buffer = std::vector<double>;
 
 // A stretch of the region, in samples from its start.
 struct stretch {

@@ -71,7 +71,7 @@ double lag_correlation::rough(double lag) const {
   return interpolated_correlation(cross_.data(), later_.data(), low_ - reach + 1, energy_, lag);
 }
 
-double correlation_at(const signal& x, int64_t a, int64_t width, double lag) {
+double correlation_at(const sample_buffer& x, int64_t a, int64_t width, double lag) {
   const int64_t whole = floor_to_int(lag);
   const lag_correlation c(x.data() + a, x.data() + a + whole - reach + 1, width, whole, whole, true);
   return c(lag);
@@ -113,7 +113,7 @@ lag_range lags_around(double centre, double spread) {
   return {std::max<int64_t>(1, floor_to_int(centre - spread)), ceil_to_int(centre + spread)};
 }
 
-peak best_lag_near(const signal& x, int64_t a, int64_t width, double centre, double spread) {
+peak best_lag_near(const sample_buffer& x, int64_t a, int64_t width, double centre, double spread) {
   const lag_range r = lags_around(centre, spread);
   return best_lag_between(x.data() + a, x.data() + a + r.low - reach + 1, width, r.low, r.high);
 }

@@ -62,7 +62,7 @@ class lag_correlation {
 // The normalised correlation of x[a .. a + width) with the stretch `lag`
 // later, that stretch interpolated when the lag is fractional. Needs
 // `reach` samples of room around the later stretch.
-double correlation_at(const signal& x, int64_t a, int64_t width, double lag);
+double correlation_at(const sample_buffer& x, int64_t a, int64_t width, double lag);
 
 // The highest correlation of `width` samples from `a` with the stretch a
 // lag in [low, high] later (`later` as for lag_correlation), on a grid of
@@ -81,6 +81,6 @@ lag_range lags_around(double centre, double spread);
 
 // best_lag_between within one signal: x[a .. a + width) against the
 // stretch a lag within `spread` of `centre` later.
-peak best_lag_near(const signal& x, int64_t a, int64_t width, double centre, double spread);
+peak best_lag_near(const sample_buffer& x, int64_t a, int64_t width, double centre, double spread);
 
 }  // namespace period_stages

@@ -25,7 +25,7 @@ double bessel_i0(double x) {
 
 }  // namespace
 
-signal low_passed(const region_signal& x, stretch part) {
+sample_buffer low_passed(const region_signal& x, stretch part) {
   constexpr int32_t half = 48;
   constexpr double cutoff = 0.475;
   constexpr double beta = 6.0;
@@ -41,14 +41,14 @@ signal low_passed(const region_signal& x, stretch part) {
     sum += sinc * window;
   }
   for (double& v : h) v /= sum;
-  const signal in = x.window(part.first, part.count);
-  signal out(at(part.count), 0.0);
+  const sample_buffer in = x.window(part.first, part.count);
+  sample_buffer out(at(part.count), 0.0);
   if (part.count > 2 * half)
     cross_sums(h.data(), in.data(), 2 * half + 1, static_cast<int32_t>(part.count - 2 * half), out.data() + half);
   return out;
 }
 
-std::optional<weighed> weigh_multiples(const signal& filtered, double period, double uncertainty, double shortest,
+std::optional<weighed> weigh_multiples(const sample_buffer& filtered, double period, double uncertainty, double shortest,
                                        double longest) {
   const stretch part{0, static_cast<int64_t>(filtered.size())};
   constexpr int64_t check_width = 4096;
@@ -91,7 +91,7 @@ weighed settle_multiple(const region_signal& x, stretch measured, double coarse,
                         int32_t longest) {
   // The weighing looks at most this far into the measured part.
   const int64_t needed = 4096 + 3 * static_cast<int64_t>(longest) + 512;
-  const signal filtered = low_passed(x, {measured.first, std::min(measured.count, needed)});
+  const sample_buffer filtered = low_passed(x, {measured.first, std::min(measured.count, needed)});
   double period = coarse;
   double uncertainty = std::max(0.25, std::min(4.0 * spread, 0.002 * coarse));
   for (int round = 0; round < 4; ++round) {

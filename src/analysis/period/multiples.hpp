@@ -17,7 +17,7 @@ namespace period_stages {
 // is not swayed by how near each of them lies to a whole number of
 // samples. Entry i belongs to sample part.first + i; the ends, where the
 // filter would reach outside, are 0.
-signal low_passed(const region_signal& x, stretch part);
+sample_buffer low_passed(const region_signal& x, stretch part);
 
 // A lag chosen by the weighing.
 struct weighed {
@@ -32,7 +32,7 @@ struct weighed {
 // when what repeats at the fraction is all there is. Returns the chosen
 // lag as measured; empty when the stretch is too short to weigh the period
 // itself.
-std::optional<weighed> weigh_multiples(const signal& filtered, double period, double uncertainty, double shortest,
+std::optional<weighed> weigh_multiples(const sample_buffer& filtered, double period, double uncertainty, double shortest,
                                        double longest);
 
 // The period over the start of `measured`, from the probes' `coarse` period

@@ -201,7 +201,7 @@ double prober::value(double lag) const {
   return interpolated_correlation(cross_.data(), later_.data(), -reach, first_energy_, lag);
 }
 
-void prober::cross_product(const signal& samples, std::vector<cplx>& out) {
+void prober::cross_product(const sample_buffer& samples, std::vector<cplx>& out) {
   const double* x = samples.data();
   for (int64_t t = 0; t < size_; ++t) {
     const double a = t < width_ ? x[reach + t] : 0.0;
@@ -219,7 +219,7 @@ void prober::cross_product(const signal& samples, std::vector<cplx>& out) {
   }
 }
 
-void prober::energies(const signal& samples) {
+void prober::energies(const sample_buffer& samples) {
   const double* x = samples.data();
   first_energy_ = energy(x + reach, width_);
   // Offset i in b is lag i - reach.

@@ -88,10 +88,10 @@ class prober {
   // of the first with the second `lag` later, for lag -reach .. longest +
   // reach: both stretches packed as the real and imaginary parts of one
   // transform. Conjugated, for the way back by the same transform.
-  void cross_product(const signal& samples, std::vector<cplx>& out);
+  void cross_product(const sample_buffer& samples, std::vector<cplx>& out);
   // The energies of the probe's samples: of its first stretch, and of the
   // stretch `lag` later for every lag.
-  void energies(const signal& samples);
+  void energies(const sample_buffer& samples);
 
   const region_signal& x_;
   int32_t shortest_;
@@ -104,9 +104,9 @@ class prober {
   std::vector<cplx> second_product_;
   std::vector<double> cross_;
   std::vector<double> later_;
-  signal local_;           // the samples for line_share
-  signal first_samples_;   // of the probes whose cross sums go back together
-  signal second_samples_;
+  sample_buffer local_;           // the samples for line_share
+  sample_buffer first_samples_;   // of the probes whose cross sums go back together
+  sample_buffer second_samples_;
   double first_energy_ = 0.0;
 };
 

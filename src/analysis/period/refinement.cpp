@@ -24,8 +24,8 @@ refined refine(const region_signal& x, stretch part, double period, double uncer
   // the stretch compared.
   const auto final_multiple = std::max<int64_t>(
       1, floor_to_int(static_cast<double>(usable - width - 2) / period - 0.45));
-  signal early;
-  signal later;
+  sample_buffer early;
+  sample_buffer later;
   // The lag grows while what it must search stays within a couple of
   // samples (and well within a period).
   const double room = std::min(2.0, 0.45 * period);
@@ -73,7 +73,7 @@ refined refine(const region_signal& x, stretch part, double period, double uncer
 
 double periodicity_over(const region_signal& x, stretch part, double period) {
   const int64_t width = std::min<int64_t>(part.count - 2 * reach - ceil_to_int(period) - 4, 8192);
-  const signal start = x.window(part.first, width + ceil_to_int(period) + 2 * reach + 1);
+  const sample_buffer start = x.window(part.first, width + ceil_to_int(period) + 2 * reach + 1);
   return correlation_at(start, reach, width, period);
 }
 

@@ -5,13 +5,13 @@
 
 namespace period_stages {
 
-void region_signal::copy(int64_t from, int64_t count, signal& out) const {
+void region_signal::copy(int64_t from, int64_t count, sample_buffer& out) const {
   out.resize(at(count));
   samples_.read(first_ + from, out);
   for (double& v : out) v -= mean_;
 }
 
-void region_signal::smoothed(int64_t from, int64_t count, signal& out) const {
+void region_signal::smoothed(int64_t from, int64_t count, sample_buffer& out) const {
   out.resize(at(count));
   read(from - 2, count + 4);
   const double* source = scratch_.data() + 2;
@@ -23,8 +23,8 @@ void region_signal::smoothed(int64_t from, int64_t count, signal& out) const {
   }
 }
 
-signal region_signal::window(int64_t from, int64_t count) const {
-  signal out;
+sample_buffer region_signal::window(int64_t from, int64_t count) const {
+  sample_buffer out;
   copy(from, count, out);
   return out;
 }
@@ -43,7 +43,7 @@ region_outline outline(const sample_source& samples, int64_t first, int64_t n) {
   constexpr int64_t block = 1 << 12;  // a multiple of 8
   region_outline out;
   std::array<double, 8> chains{};
-  signal part;
+  sample_buffer part;
   double front = 0.0;
   for (int64_t from = 0; from < n; from += block) {
     const int64_t count = std::min(block, n - from);

@@ -22,7 +22,7 @@ class region_signal {
   double mean() const { return mean_; }
 
   // x[from .. from + count), which must lie inside the region.
-  void copy(int64_t from, int64_t count, signal& out) const;
+  void copy(int64_t from, int64_t count, sample_buffer& out) const;
   // The same through the filter (-1, 4, 10, 4, -1) / 16, which keeps
   // three quarters of the amplitude at a quarter of the sample rate and
   // falls to nothing at half of it: noise there, which interpolation
@@ -31,8 +31,8 @@ class region_signal {
   // correlation peak towards half-sample lags. Filtering both stretches
   // alike moves no peak. Two samples before `from` and after the end must
   // lie inside the region too.
-  void smoothed(int64_t from, int64_t count, signal& out) const;
-  signal window(int64_t from, int64_t count) const;
+  void smoothed(int64_t from, int64_t count, sample_buffer& out) const;
+  sample_buffer window(int64_t from, int64_t count) const;
 
   // The sum of squares of x[from .. from + count).
   double energy(int64_t from, int64_t count) const;
@@ -45,7 +45,7 @@ class region_signal {
   int64_t first_;
   int64_t size_;
   double mean_;
-  mutable signal scratch_;
+  mutable sample_buffer scratch_;
 };
 
 // What the region holds as a whole, read a block at a time: whether all its

@@ -66,7 +66,7 @@ stretch trim_to_period(const region_signal& x, stretch part, double period, doub
   const auto frame = std::max<int64_t>(1, std::llround(per_frame * period));
   const int64_t lag_room = ceil_to_int(period) + 2 * reach + 2;
   const double allowed = 3.0 * (1.0 - periodicity) + 0.02;
-  signal window;
+  sample_buffer window;
   auto repeats = [&](int64_t from) {
     x.copy(from - reach, frame + ceil_to_int(period) + 2 * reach + 1, window);
     return 1.0 - correlation_at(window, reach, frame, period) <= allowed;
