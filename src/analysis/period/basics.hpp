@@ -2,9 +2,8 @@
 
 // What every stage of the period search shares: the sample buffer type,
 // stretches of the region, and the conversions between lags and indices.
-// Everything
-// of the search lives in period_stages, apart from the names the rest of
-// the program uses (analysis/period.hpp).
+// Everything of the search lives in period_stages, apart from the names
+// the rest of the program uses (analysis/period.hpp).
 
 #include "analysis/resample.hpp"
 #include "analysis/sums.hpp"
