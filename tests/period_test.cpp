@@ -166,13 +166,97 @@ TEST(FindPeriod, NoOctaveFifthOrNearPeriod) {
   } cases[] = {
       {"missing fundamental", {0.0, 1.0, 0.8}},
       {"fourths but one (period four times the common one)", {0, 0, 0, 0, 0, 0, 0, 0.86, 0, 0, 0, 0.76, 0, 0, 0.12}},
-      {"weak odd harmonics", {0.02, 1.0, 0.0, 0.5, 0.02, 0.3}},
+      {"weak odd harmonics (26 dB down)", {0.05, 1.0, 0.0, 0.5, 0.05, 0.3}},
       {"two high neighbours", {0, 0, 0, 0, 0, 0, 0, 0, 0.54, 0.14}},
       {"thirds and a fifth", {0, 0, 1.0, 0, 0.05, 0.7}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     expect_analysed(recipe_with(48000.0, 317.3, c.amplitudes), 1e-8, 40);
+  }
+}
+
+// Waveforms made sample by sample with no regard to the rate, as simple
+// synthesisers make them: their harmonics above half the rate fold back as
+// aliases between the harmonics, so that the samples repeat exactly only
+// after many periods, if ever. The period is the one heard.
+enum class naive { sawtooth, square, sine };
+
+std::vector<double> naive_tone(naive shape, double rate, double frequency, double seconds) {
+  std::vector<double> out(static_cast<std::size_t>(rate * seconds));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double cycles = static_cast<double>(i) * frequency / rate;
+    const double phase = cycles - std::floor(cycles);
+    switch (shape) {
+      case naive::sawtooth:
+        out[i] = 2.0 * phase - 1.0;
+        break;
+      case naive::square:
+        out[i] = phase < 0.5 ? 1.0 : -1.0;
+        break;
+      case naive::sine:
+        out[i] = std::sin(2.0 * pi * cycles);
+        break;
+    }
+  }
+  return out;
+}
+
+TEST(FindPeriod, HeardPeriodOfNaiveWaveforms) {
+  const struct {
+    const char* what;
+    naive shape;
+    double rate;
+    double frequency;
+  } cases[] = {
+      {"sawtooth repeating exactly after 11 periods", naive::sawtooth, 44100.0, 220.0},
+      {"sawtooth, low", naive::sawtooth, 22050.0, 110.719},
+      {"sawtooth", naive::sawtooth, 48000.0, 258.3},
+      {"sawtooth, high", naive::sawtooth, 48000.0, 2106.849},
+      {"square", naive::square, 44100.0, 677.591},
+      {"square, high", naive::square, 96000.0, 3575.163},
+      {"sine far above 4 kHz", naive::sine, 48000.0, 5000.0},
+      {"sine below 25 Hz", naive::sine, 48000.0, 16.0},
+      {"sawtooth below 25 Hz", naive::sawtooth, 44100.0, 17.59},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> samples = naive_tone(c.shape, c.rate, c.frequency, 1.5);
+    const period_search search = find_period(samples, c.rate);
+    ASSERT_TRUE(search.found) << c.what << ": " << static_cast<int>(search.reason);
+    const double cents = 1200.0 * std::log2(c.rate / search.found->period / c.frequency);
+    EXPECT_NEAR(cents, 0.0, 1.0) << c.what << ": " << c.rate / search.found->period << " Hz";
+  }
+}
+
+TEST(FindPeriod, WeakSubharmonicDoesNotMultiplyThePeriod) {
+  // 400 Hz with 200 Hz 30 dB below it: the period heard is 400 Hz's.
+  // 24 dB below, the subharmonic makes the period.
+  const double rate = 48000.0;
+  for (const double db : {30.0, 24.0}) {
+    std::vector<double> samples = naive_tone(naive::sine, rate, 400.0, 1.0);
+    const std::vector<double> below = naive_tone(naive::sine, rate, 200.0, 1.0);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += std::pow(10.0, -db / 20.0) * below[i];
+    const period_search search = find_period(samples, rate);
+    ASSERT_TRUE(search.found) << db;
+    EXPECT_NEAR(search.found->period, rate / (db >= 30.0 ? 400.0 : 200.0), 1e-6) << db;
+  }
+}
+
+TEST(FindPeriod, ToneOutsideTheRangeIsRefused) {
+  // Above 0.45 of the rate, and a period longer than the 4096 points of
+  // the analysis: refused, never read as a multiple or a near period.
+  const struct {
+    const char* what;
+    naive shape;
+    double rate;
+    double frequency;
+  } cases[] = {
+      {"sine at 0.47 of the rate", naive::sine, 48000.0, 0.47 * 48000.0},
+      {"sawtooth of 4800 samples", naive::sawtooth, 48000.0, 10.0},
+  };
+  for (const auto& c : cases) {
+    const period_search search = find_period(naive_tone(c.shape, c.rate, c.frequency, 2.0), c.rate);
+    EXPECT_FALSE(search.found) << c.what << ": " << (search.found ? c.rate / search.found->period : 0.0) << " Hz";
   }
 }
 
@@ -267,18 +351,25 @@ TEST(FindPeriod, LooksOnlyInsideTheRegion) {
   EXPECT_GE(whole.found->steady_first, length / 2);
 }
 
-TEST(FindPeriod, PeriodLongerThanTheAnalysisTakes) {
-  // 41.3 Hz at 192000 samples per second: 4649 samples, more than
-  // max_points. The period is still found and measured; laying it onto
-  // points is not possible.
-  tone_recipe recipe = recipe_with(192000.0, 41.3, {0.3, 0.6, 1.0, 0.5, 0.2, 0.1});
-  recipe.seconds = 1.5;
-  recipe.snr_db = 25.0;
-  const std::vector<double> samples = make_tone(recipe);
-  const period_search search = find_period(samples, recipe.sample_rate);
-  ASSERT_TRUE(search.found) << reason_name(search.reason);
-  EXPECT_NEAR(search.found->period, 192000.0 / 41.3, 1e-5 * 192000.0 / 41.3);
-  EXPECT_FALSE(resample_periods(samples, *search.found));
+TEST(FindPeriod, PeriodsUpToTheLongestTheAnalysisTakes) {
+  // At 192000 samples per second: 47 Hz is 4085 samples, within the 4096
+  // points of the analysis; 41.3 Hz is 4649, longer than any period looked
+  // for, and is refused rather than read as some other period.
+  for (const double frequency : {47.0, 41.3}) {
+    tone_recipe recipe = recipe_with(192000.0, frequency, {0.3, 0.6, 1.0, 0.5, 0.2, 0.1});
+    recipe.seconds = 1.5;
+    recipe.snr_db = 25.0;
+    const std::vector<double> samples = make_tone(recipe);
+    const period_search search = find_period(samples, recipe.sample_rate);
+    const double exact = 192000.0 / frequency;
+    if (exact <= max_points) {
+      ASSERT_TRUE(search.found) << frequency << ": " << static_cast<int>(search.reason);
+      EXPECT_NEAR(search.found->period, exact, 1e-5 * exact) << frequency;
+      EXPECT_TRUE(resample_periods(samples, *search.found)) << frequency;
+    } else {
+      EXPECT_FALSE(search.found) << frequency << ": " << (search.found ? search.found->period : 0.0);
+    }
+  }
 }
 
 // Samples in memory that remember the longest stretch read at once.
@@ -312,34 +403,43 @@ TEST(FindPeriod, ReadsALongRecordingAStretchAtATime) {
   const auto points = resample_periods(watched, *search.found);
   ASSERT_TRUE(points);
   EXPECT_EQ(points->points.sum, resample_periods(samples, *in_memory.found)->points.sum);
-  EXPECT_LE(watched.longest, 16384) << "of " << samples.size();
+  EXPECT_LE(watched.longest, 32768) << "of " << samples.size();
 }
 
-// A rate from a file's header can be anything. A region that cannot hold
-// two of the shortest periods looked for at that rate has no period to give,
-// and says so after one pass over it a block at a time; a silent one is
-// still silent.
-TEST(FindPeriod, RegionTooShortForTheRateSaysSoAtOnce) {
+// A rate from a file's header can be anything. The periods looked for are
+// counted in samples, so a tone keeps its period in samples at any rate and
+// is still read a stretch at a time; a rate that is no number of samples a
+// second gives no verdict, after one pass over the region a block at a
+// time; a silent region is still silent.
+TEST(FindPeriod, AnyRateFromAHeader) {
   tone_recipe recipe = recipe_with(48000.0, 440.0, {1.0, 0.5, 0.25});
   recipe.seconds = 6.25;
   const std::vector<double> tone = make_tone(recipe);  // 300000 samples
   const std::vector<double> zeros(tone.size(), 0.0);
+  const double none = 0.0;
   const struct {
     double rate;
     const std::vector<double>& samples;
-    no_period reason;
+    double period;      // or none, with
+    no_period reason;  // why
   } cases[] = {
-      {2e9, tone, no_period::too_short},  // the shortest period 476190 samples
-      {1e15, tone, no_period::too_short},
-      {std::numeric_limits<double>::infinity(), tone, no_period::too_short},
-      {2e9, zeros, no_period::silence},
+      {2e9, tone, 48000.0 / 440.0, no_period::silence},
+      {1e15, tone, 48000.0 / 440.0, no_period::silence},
+      {std::numeric_limits<double>::infinity(), tone, none, no_period::too_short},
+      {std::numeric_limits<double>::quiet_NaN(), tone, none, no_period::too_short},
+      {2e9, zeros, none, no_period::silence},
   };
   for (const auto& c : cases) {
     const watched_samples watched(c.samples);
     const period_search search = find_period(watched, c.rate);
-    EXPECT_FALSE(search.found) << c.rate;
-    EXPECT_STREQ(reason_name(search.reason), reason_name(c.reason)) << c.rate;
-    EXPECT_LE(watched.longest, 16384) << c.rate;
+    if (c.period != none) {
+      ASSERT_TRUE(search.found) << c.rate << ": " << reason_name(search.reason);
+      EXPECT_NEAR(search.found->period, c.period, 1e-6 * c.period) << c.rate;
+    } else {
+      EXPECT_FALSE(search.found) << c.rate;
+      EXPECT_STREQ(reason_name(search.reason), reason_name(c.reason)) << c.rate;
+    }
+    EXPECT_LE(watched.longest, 32768) << c.rate;
   }
 }
 
@@ -355,8 +455,7 @@ int64_t most_held_by(F run) {
 }
 
 // What the search holds grows with the region, whatever the rate and the
-// period: at a rate whose longest periods the region cannot hold, and for a
-// low tone in a region of little more than two periods, where the
+// period: at a rate of 100 MHz, and for a low tone in a region of little more than two periods, where the
 // refinement searches lags over almost a period. The period found is a whole
 // number of the tone's, one the region holds twice, and no shorter than the
 // shortest looked for.
@@ -364,7 +463,7 @@ TEST(FindPeriod, HoldsMemoryInProportionToTheRegion) {
   tone_recipe recipe = recipe_with(48000.0, 440.0, {1.0, 0.5, 0.25});
   recipe.seconds = 100000 / 48000.0;
   const std::vector<double> tone = make_tone(recipe);
-  const std::vector<double> low = make_tone(recipe_for(tone_shape::sparse, 192000.0, 30.0, 10.0, 1));
+  const std::vector<double> low = make_tone(recipe_for(tone_shape::sparse, 192000.0, 50.0, 10.0, 1));
   const auto low_middle = static_cast<int64_t>(low.size()) / 2;
   const struct {
     const char* what;
@@ -376,7 +475,7 @@ TEST(FindPeriod, HoldsMemoryInProportionToTheRegion) {
     double tolerance;  // relative
   } cases[] = {
       {"100000 samples at 100 MHz", tone, 1e8, 0, static_cast<int64_t>(tone.size()) - 1, 48000.0 / 440.0, 1e-6},
-      {"2.3 periods of 30 Hz at 192 kHz", low, 192000.0, low_middle - 7360, low_middle + 7359, 6400.0, 2e-4},
+      {"2.3 periods of 50 Hz at 192 kHz", low, 192000.0, low_middle - 4416, low_middle + 4415, 3840.0, 2e-4},
   };
   for (const auto& c : cases) {
     period_search search;
@@ -384,7 +483,7 @@ TEST(FindPeriod, HoldsMemoryInProportionToTheRegion) {
     ASSERT_TRUE(search.found) << c.what << ": " << reason_name(search.reason);
     const double periods = search.found->period / c.tone_period;
     EXPECT_NEAR(periods, std::round(periods), c.tolerance * periods) << c.what;
-    EXPECT_GE(search.found->period, std::floor(c.rate / 4200.0)) << c.what;
+    EXPECT_GE(search.found->period, 2.2) << c.what;
     EXPECT_LE(2.0 * search.found->period, static_cast<double>(c.last - c.first + 1)) << c.what;
     // A kilobyte a sample: the probes' transforms take at most two points
     // a sample, at 16 bytes a point in each of a few buffers.

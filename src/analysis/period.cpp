@@ -17,9 +17,11 @@
 //     period from the normalised correlation at every lag (by transform,
 //     read between whole lags by interpolation): the shortest lag whose
 //     correlation comes close to the best one. The longest run of probes
-//     that agree is where the pitch holds. No clear probe means noise, or a chord when
-//     the spectrum is made of sharp lines; a run over too few of them
-//     means the pitch moves.
+//     that agree is where the pitch holds. The probes look first at lags
+//     up to 1/25 s, and up to the longest period only where that finds no
+//     period holding over most of them. No clear probe means noise, or a
+//     chord when the spectrum is made of sharp lines; a run over too few
+//     of them means the pitch moves.
 //  3. Within that run, frames of whole periods give the level; the longest
 //     stretch where it neither rises nor falls quickly is the steady part.
 //  4. The coarse period, its whole fractions and its multiples are weighed
@@ -33,9 +35,30 @@
 //     until the two stretches lie at the two ends of it. The precision
 //     comes from the length of the lag: parts in ten million over a second
 //     of tone, even in noise.
-//  6. A tone that resembles itself far less at that long lag than one
-//     period on has no steady period. Frames at the ends of the steady
-//     part that do not repeat after one period are left out, and the
+//  6. The period heard. The correlation weighs every part of the tone
+//     alike, so aliasing (many weak lines between the harmonics, with
+//     which the samples repeat exactly only after many periods), rounding
+//     to a few bits and a weak subharmonic can hold the refined period at a
+//     multiple of the one heard. The rule: the lines are the peaks of the
+//     spectrum (32768 bins, as far as the part allows) within 28 dB of the
+//     strongest; the period heard is the shortest whole fraction of the
+//     refined period that holds every line the refined period holds. A
+//     period holds a line that lies within three bins (and 0.01 of a
+//     harmonic) of one of its harmonics; a period of at most 64 samples
+//     also holds the alias, folded at half the rate, of any of its first 32
+//     harmonics, but only where the strongest line is a harmonic of its own
+//     and the tone repeats after it with a correlation of 0.5 or more. So
+//     a line 30 dB or more below the strongest never multiplies the
+//     period, and aliases, rounding and noise, which leave no line within
+//     28 dB on a harmonic of a multiple, do not either. Lines that are all
+//     harmonics of a period shorter than the shortest looked for (0.45 of
+//     the rate), or a period that does not hold the strongest line, mean a
+//     tone outside the range; a period longer than 1/25 s whose lowest line
+//     is above its tenth harmonic is the common period of notes sounding
+//     together.
+//  7. A tone that resembles itself far less at the refinement's long lag
+//     than one period on has no steady period. Frames at the ends of the
+//     steady part that do not repeat after one period are left out, and the
 //     period is measured again without them.
 //
 // Each stage lives in analysis/period/, in namespace period_stages.
@@ -43,6 +66,15 @@
 namespace {
 
 period_search none(no_period reason) { return {std::nullopt, reason}; }
+
+// A period longer than 1/25 s is heard as a pitch only from a tone with
+// lines near it: when the lowest line it holds is above its tenth
+// harmonic, what repeats that slowly is the common period of notes
+// sounding together.
+constexpr double highest_lowest_harmonic = 10.0;
+constexpr double lowest_pitch_from_high_lines = 25.0;  // Hz
+// The probes look first for periods up to 1/25 s.
+constexpr double usual_lowest_pitch = 25.0;  // Hz
 
 }  // namespace
 
@@ -64,16 +96,30 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   if (!wanted) return none(no_period::too_short);
   const stretch loud = loud_part(x, wanted->frame);
 
-  // 2. Probes over the loud part, and the run of them that agrees.
-  const std::optional<probe_lags> lags = probe_lags_over(loud, wanted->frame, wanted->shortest);
-  if (!lags) return none(no_period::too_short);
+  // 2. Probes over the loud part, and the run of them that agrees: first
+  // for periods up to 1/25 s, which nearly every tone has and whose
+  // transforms are a quarter of the longest's at 48000 samples a second;
+  // as far as the longest only where no period holds over enough of them.
+  const std::optional<probe_lags> all = probe_lags_over(loud, wanted->frame, wanted->shortest);
+  if (!all) return none(no_period::too_short);
+  probe_lags lags = *all;
+  const double usual = std::ceil(sample_rate / usual_lowest_pitch);
+  if (usual < all->longest && usual >= all->shortest + 2) lags = {all->shortest, static_cast<int32_t>(usual), false};
   // Its buffers go once the probes are read, for what follows to reuse.
-  std::optional<prober> probes(std::in_place, x, lags->shortest, lags->longest, lags->longest);
-  const std::vector<probe> found = probes->measure(probe_starts(loud, probes->length()));
-  const pitch_run run = longest_agreeing_run(found);
+  std::optional<prober> probes;
+  std::vector<probe> found;
+  pitch_run run;
+  for (;;) {
+    probes.emplace(x, lags.shortest, lags.longest, lags.longest);
+    found = probes->measure(probe_starts(loud, probes->length()));
+    run = longest_agreeing_run(found);
+    const bool holds = run.count > 0 && !(found.size() >= 4 && run.count * 4 < found.size());
+    if (holds || lags.longest == all->longest) break;
+    lags = *all;
+  }
   if (run.count == 0) {
     // Too short to hold two of the longest periods looked for: no verdict.
-    if (lags->cut) return none(no_period::too_short);
+    if (lags.cut) return none(no_period::too_short);
     const double lines = probes->line_share(found[found.size() / 2].start);
     return none(lines > 0.5 ? no_period::unsteady : no_period::noise);
   }
@@ -89,15 +135,26 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   // 4. Which multiple or fraction of the coarse period is the period, in
   // the middle of the steady part; 5. the refinement there.
   stretch measured = refinement_part(steady, sample_rate);
-  const weighed chosen = settle_multiple(x, measured, run.coarse, run.spread, lags->shortest, lags->longest);
+  const weighed chosen = settle_multiple(x, measured, run.coarse, run.spread, lags.shortest, lags.longest);
   refined r = refine(x, measured, chosen.lag, chosen.uncertainty);
 
-  // 6. Periodicity over one period, and whether the tone still resembles
+  // 6. The period heard: the lines of the tone that the refined period
+  // holds may all be harmonics of a fraction of it.
+  const line_verdict lines = weigh_lines(x, measured, r.period, wanted->shortest_period, [&](double p) {
+    return periodicity_over(x, measured, p) >= clear_periodicity;
+  });
+  r.period /= static_cast<double>(lines.divisor);
+  r.uncertainty /= static_cast<double>(lines.divisor);
+  if (lines.lowest * r.period > highest_lowest_harmonic + 0.5 && r.period > sample_rate / lowest_pitch_from_high_lines)
+    return none(no_period::unsteady);
+
+  // 7. Periodicity over one period, and whether the tone still resembles
   // itself at the long lag; then the ends of the steady part that do not
   // hold the period are left out, and when they were measured, the period
   // is measured again without them.
   const double periodicity = periodicity_over(x, measured, r.period);
   if (const std::optional<no_period> reason = doubt(periodicity, r.long_value)) return none(*reason);
+  if (lines.outside_range) return none(no_period::noise);
   const stretch kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
   if (kept.count != steady.count) {
     steady = kept;

@@ -3,21 +3,29 @@
 #include "common/sample_source.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
 
-// The fundamental periods the search considers, as frequencies.
+// The fundamental periods the search considers: in samples, from just
+// above two (0.45 of the rate, below which interpolation between samples
+// grows inexact) to the longest the analysis takes whole (max_points), and
+// optionally narrowed further as frequencies. A tone outside them is
+// refused, never read as some other period.
 struct period_limits {
-  double lowest_frequency = 25.0;     // Hz: the longest period looked for
-  double highest_frequency = 4200.0;  // Hz: the shortest period looked for
+  double shortest_period = 2.2;     // samples
+  double longest_period = 4096.0;   // samples
+  double lowest_frequency = 0.0;    // Hz: 0 for no further bound
+  double highest_frequency = std::numeric_limits<double>::infinity();  // Hz
 };
 
 // Why a region has no period to analyse.
 enum class no_period {
   silence,    // every sample of the region is the same
   too_short,  // too few samples to compare one period with the next
-  noise,      // no clear period and no steady tone in it
+  noise,      // no clear period and no steady tone in it; or a tone
+              // whose period lies outside the periods looked for
   unsteady,   // tones, but no period that holds over the region: a chord
               // with no common period, a pitch that glides or wavers
 };

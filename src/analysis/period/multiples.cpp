@@ -1,11 +1,13 @@
 #include "analysis/period/multiples.hpp"
 
+#include "analysis/fft.hpp"
 #include "analysis/period/lag_correlation.hpp"
 #include "analysis/period/peak.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace period_stages {
@@ -104,6 +106,131 @@ weighed settle_multiple(const region_signal& x, stretch measured, double coarse,
     if (same) break;
   }
   return {period, uncertainty};
+}
+
+line_verdict weigh_lines(const region_signal& x, stretch part, double period, double shortest,
+                         const std::function<bool(double)>& repeats) {
+  line_verdict out;
+  // As many bins as the part allows, up to 32768: a line must show where
+  // it lies to a small part of a harmonic.
+  constexpr int64_t largest = 32768;
+  int32_t n = 1;
+  while (2 * n <= std::min(part.count, largest)) n *= 2;
+  if (static_cast<double>(n) < period) return out;
+  // The four-term Blackman-Harris window: its side lobes lie 92 dB down,
+  // far below the weakest line that counts, where a Hann window's would
+  // count as lines of their own beside a strong one.
+  const sample_buffer samples = x.window(part.first + (part.count - n) / 2, n);
+  std::vector<cplx> data(at(n));
+  std::vector<cplx> other(at(n));
+  for (int32_t t = 0; t < n; ++t) {
+    const double u = 2.0 * pi * (static_cast<double>(t) + 0.5) / static_cast<double>(n);
+    const double c = std::cos(u);  // cos 2u and cos 3u from it
+    const double w = 0.35875 - 0.48829 * c + 0.14128 * (2.0 * c * c - 1.0) - 0.01168 * (4.0 * c * c - 3.0) * c;
+    data[at(t)] = {samples[at(t)] * w, 0.0};
+  }
+  const cplx* z = fft(data.data(), other.data(), n);
+  const int32_t half = n / 2;
+  std::vector<double> level(at(half));  // natural log of the power
+  for (int32_t k = 0; k < half; ++k) level[at(k)] = std::log(z[k].re * z[k].re + z[k].im * z[k].im + 1e-300);
+  struct line {
+    double frequency;  // cycles per sample
+    double level;
+  };
+  std::vector<line> lines;
+  double top = -1e300;
+  for (int32_t k = 5; k + 1 < half; ++k) {
+    const double a = level[at(k - 1)];
+    const double b = level[at(k)];
+    const double c = level[at(k + 1)];
+    if (!(b > a && b >= c)) continue;
+    // The main lobe is near a parabola in the log of the power.
+    const double bend = a - 2.0 * b + c;
+    const double shift = bend < 0.0 ? std::clamp(0.5 * (a - c) / bend, -0.5, 0.5) : 0.0;
+    const line l{(static_cast<double>(k) + shift) / static_cast<double>(n), b - 0.25 * (a - c) * shift};
+    if (l.level > top) {
+      top = l.level;
+      out.strongest = l.frequency;
+    }
+    lines.push_back(l);
+  }
+  if (lines.empty()) return out;
+  const double floor = top - 2.8 * std::log(10.0);  // 28 dB
+  for (const line& l : lines)
+    if (l.level >= floor) {
+      out.lowest = l.frequency;
+      break;
+    }
+  // The harmonics of the period lie at least eight bins apart, twice the
+  // half width of the window's main lobe, so that no two of them merge.
+  if (static_cast<double>(n) < 8.0 * period) return out;
+  // A line the period holds lies within three bins (in harmonics, at least
+  // a hundredth) of one of its harmonics; aliased lines that merely come
+  // near a harmonic of a long multiple lie well off it.
+  const double tolerance = std::max(0.01, 3.0 * period / static_cast<double>(n));
+  std::vector<line> held;
+  bool strongest_held = false;
+  for (const line& l : lines) {
+    const double h = l.frequency * period;
+    if (l.level >= floor && std::round(h) >= 1.0 && std::fabs(h - std::round(h)) <= tolerance) {
+      held.push_back(l);
+      strongest_held = strongest_held || l.level == top;
+    }
+  }
+  // A period that does not hold the strongest line is a near coincidence
+  // of a tone whose own period lies outside the range (just below half
+  // the rate, say).
+  if (!strongest_held) {
+    out.outside_range = true;
+    return out;
+  }
+  // Whether the period p holds line l: as one of its harmonics, or as the
+  // alias of one above half the rate (a waveform made without regard to
+  // the rate folds its harmonics back; of the first `most_folded` alone,
+  // falling as 1/k at the slowest, do aliases come within 28 dB).
+  constexpr int64_t most_folded = 32;
+  auto holds = [&](double p, const line& l, bool& folded) {
+    const double slack = tolerance * p / period;
+    const double h = l.frequency * p;
+    if (std::fabs(h - std::round(h)) <= slack) return true;
+    for (auto k = static_cast<int64_t>(std::ceil(p / 2.0)); k <= most_folded; ++k) {
+      const double above = static_cast<double>(k) / p;  // cycles per sample, above half the rate
+      const double image = std::fabs(above - std::round(above));
+      if (std::fabs(image - l.frequency) * p <= slack) {
+        folded = true;
+        return true;
+      }
+    }
+    return false;
+  };
+  // Lines that are all harmonics of a period shorter than any looked for:
+  // a tone above the range, which a multiple of its period must not stand for.
+  int64_t common = 0;
+  for (const line& l : held) common = std::gcd(common, std::llround(l.frequency * period));
+  if (period / static_cast<double>(common) < shortest) {
+    out.outside_range = true;
+    return out;
+  }
+  const auto most = static_cast<int64_t>(std::floor(period / shortest));
+  for (int64_t d = std::max<int64_t>(most, 1); d >= 1; --d) {
+    const double p = period / static_cast<double>(d);
+    bool folded = false;
+    bool all = true;
+    for (const line& l : held)
+      if (!holds(p, l, folded)) {
+        all = false;
+        break;
+      }
+    // Aliases alone never make a period: the strongest line, which is
+    // what is heard, must be one of its own harmonics.
+    if (!all || (folded && (std::llround(out.strongest * p) < 1 ||
+                            std::fabs(out.strongest * p - std::round(out.strongest * p)) > tolerance * p / period ||
+                            !repeats(p))))
+      continue;
+    out.divisor = d;
+    return out;
+  }
+  return out;
 }
 
 }  // namespace period_stages

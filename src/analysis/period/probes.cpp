@@ -37,15 +37,18 @@ std::optional<periods_wanted> periods_looked_for(int64_t n, double sample_rate, 
   // no buffer of the search outgrows the region, and no size overflows,
   // whatever the rate.
   constexpr int64_t longest_ever = int64_t{1} << 28;
-  const double shortest_wanted = std::max(2.0, std::floor(sample_rate / limits.highest_frequency));
-  const double longest_wanted = std::min(static_cast<double>(longest_ever),
-                                         std::max(3.0, std::ceil(sample_rate / limits.lowest_frequency)));
+  if (!(sample_rate > 0.0) || !std::isfinite(sample_rate)) return std::nullopt;
+  const double shortest_period = std::max({2.0, limits.shortest_period, sample_rate / limits.highest_frequency});
+  const double shortest_wanted = std::floor(shortest_period);
+  const double longest_wanted = std::min(
+      static_cast<double>(longest_ever),
+      std::max(3.0, std::ceil(std::min(limits.longest_period, sample_rate / limits.lowest_frequency))));
   const int64_t most_compared = std::min((n - 2 * reach - 3) / 2, longest_ever);
   if (!(shortest_wanted + 2.0 <= static_cast<double>(most_compared))) return std::nullopt;
   // A frame longer than the region would be read as the whole region all
   // the same.
   return periods_wanted{static_cast<int32_t>(shortest_wanted),
-                        static_cast<int64_t>(std::min(longest_wanted, static_cast<double>(n)))};
+                        static_cast<int64_t>(std::min(longest_wanted, static_cast<double>(n))), shortest_period};
 }
 
 std::optional<probe_lags> probe_lags_over(stretch loud, int64_t frame, int32_t shortest) {
@@ -147,8 +150,12 @@ probe prober::analyse(int64_t start) {
   // multiples of the period do about as well as the period itself, so the
   // best alone can be any of them. Lags that merely come near (a few
   // cycles of a strong harmonic, not all of them) must not pass: the
-  // weighing can mend a multiple or a fraction, not those.
-  const double allowed = 1.5 * (1.0 - best) + 0.002;
+  // weighing can mend a multiple or a fraction, not those. The aliases of
+  // a waveform made without regard to the rate leave up to about half a
+  // percent unexplained at the period of a tone of a few hundred Hz, while
+  // a long multiple leaves nothing; probes that each took a different
+  // multiple would not agree.
+  const double allowed = 1.5 * (1.0 - best) + 0.008;
   for (const peak& top : tops) {
     if (1.0 - top.value > allowed) continue;
     p.clear = true;

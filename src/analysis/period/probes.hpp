@@ -36,10 +36,12 @@ inline constexpr double coarse_tolerance = 1e-4;
 // The periods looked for in a region of `n` samples: the shortest, and the
 // longest, which is also the frame the loud part is measured in. Empty
 // where the region cannot compare even the shortest with the next, with
-// the interpolation's room around both: no verdict to give.
+// the interpolation's room around both, or where the rate is no number of
+// samples a second: no verdict to give.
 struct periods_wanted {
-  int32_t shortest = 0;
+  int32_t shortest = 0;            // whole samples
   int64_t frame = 0;
+  double shortest_period = 0.0;    // as asked for, fractional
 };
 std::optional<periods_wanted> periods_looked_for(int64_t n, double sample_rate, const period_limits& limits);
 
