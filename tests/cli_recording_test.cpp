@@ -233,6 +233,8 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
     chord[i] = std::sin(6.283185307179586 * 261.63 * static_cast<double>(i) / 44100) +
                std::sin(6.283185307179586 * 329.63 * 1.0013 * static_cast<double>(i) / 44100);
   }
+  std::vector<double> high(22050);
+  for (std::size_t i = 0; i < high.size(); ++i) high[i] = std::sin(6.283185307179586 * 0.47 * static_cast<double>(i));
   tone_recipe two_partials;
   two_partials.amplitudes = {1.0, 0.5};
   const bytes tone = mono16(make_tone(two_partials));
@@ -266,11 +268,9 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
        "samples 0 to 3010 hold no whole period of 3000 samples with room around it\n"},
       {"a channel the file lacks", tone, {"--auto", "--channel=2"}, 11,
        "channel 2 was chosen, but this .wav has 1 channel\n"},
-      {"a rate where every period is longer than the points",
-       simple_wav(format_of(1, 16, 1, 2000000000), pcm16_bytes(scaled<int16_t>(make_tone(two_partials), 9000))),
-       {"--auto"}, 9,
-       "at 2000000000 Hz even the shortest period looked for, 476190 samples (4200 Hz), is longer than the 4096 "
-       "points of the analysis: take one period with -b and -e and sum samples with -q instead\n"},
+      {"a tone above the range", mono16(high), {"--auto"}, 12,
+       "no period within reach in samples 0 to 22049: the tone lies above 0.45 of the sample rate, or below 10.77 Hz, "
+       "whose period is longer than the 4096 points of the analysis\n"},
       {"IMA ADPCM", ima, {"--any-wav"}, 11, "unsupported encoding: IMA ADPCM\n"},
       {"a data chunk cut short before its first frame", cut, {"--auto"}, 7,
        "the \"data\" chunk at byte 36 claims 1000 bytes but holds 1\n"},

@@ -154,7 +154,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   // is measured again without them.
   const double periodicity = periodicity_over(x, measured, r.period);
   if (const std::optional<no_period> reason = doubt(periodicity, r.long_value)) return none(*reason);
-  if (lines.outside_range) return none(no_period::noise);
+  if (lines.outside_range) return none(no_period::out_of_range);
   const stretch kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
   if (kept.count != steady.count) {
     steady = kept;

@@ -24,8 +24,9 @@ struct period_limits {
 enum class no_period {
   silence,    // every sample of the region is the same
   too_short,  // too few samples to compare one period with the next
-  noise,      // no clear period and no steady tone in it; or a tone
-              // whose period lies outside the periods looked for
+  noise,      // no clear period and no steady tone in it
+  out_of_range,  // a tone whose period lies outside the periods looked
+                 // for: above 0.45 of the rate, or longer than the points
   unsteady,   // tones, but no period that holds over the region: a chord
               // with no common period, a pitch that glides or wavers
 };

@@ -108,7 +108,7 @@ std::string region_text(const stretch& region) {
   return "samples " + std::to_string(region.begin) + " to " + std::to_string(region.end);
 }
 
-failure no_period_found(no_period reason, const stretch& region) {
+failure no_period_found(no_period reason, const stretch& region, double sample_rate) {
   switch (reason) {
     case no_period::silence:
       return {fault::no_period, "no tone to analyse: " + region_text(region) + " are silent\n"};
@@ -116,6 +116,14 @@ failure no_period_found(no_period reason, const stretch& region) {
       return {fault::no_period, "too few samples to find a period in " + region_text(region) + "\n"};
     case no_period::noise:
       return {fault::no_period, "no period in " + region_text(region) + ": they sound like noise\n"};
+    case no_period::out_of_range: {
+      char text[300];
+      std::snprintf(text, sizeof text,
+                    "no period within reach in %s: the tone lies above 0.45 of the sample rate, or below %.4g Hz, "
+                    "whose period is longer than the %d points of the analysis\n",
+                    region_text(region).c_str(), sample_rate / max_points, max_points);
+      return {fault::no_period, text};
+    }
     case no_period::unsteady:
       break;
   }
@@ -173,18 +181,6 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
                   options.frequency, recording.sample_rate);
     return report({fault::bad_option_value, text}, io);
   }
-  const period_limits limits;
-  if (options.period_from == period_source::search && std::floor(rate / limits.highest_frequency) > max_points) {
-    // Every period the search could find is longer than the points: say
-    // so at once rather than after searching.
-    char text[300];
-    std::snprintf(text, sizeof text,
-                  "at %u Hz even the shortest period looked for, %.10g samples (%.6g Hz), is longer than the %d "
-                  "points of the analysis: take one period with -b and -e and sum samples with -q instead\n",
-                  recording.sample_rate, std::floor(rate / limits.highest_frequency), limits.highest_frequency,
-                  max_points);
-    return report({fault::bad_stretch, text}, io);
-  }
   const auto frames = static_cast<int64_t>(recording.frames);
   const stretch region = complete_stretch(options, frames, std::numeric_limits<int64_t>::max());
   if (const result<> checked = check_region(options, region, frames); !checked) return report(checked.error(), io);
@@ -193,8 +189,8 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
   double period = 0.0;
   std::optional<period_points> taken;
   if (options.period_from == period_source::search) {
-    const period_search search = find_period(samples, rate, region.begin, region.end, limits);
-    if (!search.found) return report(no_period_found(search.reason, region), io);
+    const period_search search = find_period(samples, rate, region.begin, region.end);
+    if (!search.found) return report(no_period_found(search.reason, region, rate), io);
     period = search.found->period;
     taken = resample_periods(samples, *search.found);
   } else {
