@@ -220,31 +220,31 @@ TEST(CommandLine, JsonReportsEveryFileNameThatParses) {
 }
 
 // A run that runs out of memory ends with status 6 and a message, and the
-// inputs after it still run. The search for a period looks as far as the
-// longest period at the rate the file claims: at 4 MHz, 40 ms is 160000
-// samples, and its buffers take tens of megabytes.
+// inputs after it still run (a failure at every allocation in turn is
+// tested in-process). Here the program runs out for real: a 64 MB
+// recording (a sparse file, no disk) cannot be mapped or read within an
+// address space of 40 MB.
 TEST(CommandLine, EachGoesOnAfterAnInputThatRunsOutOfMemory) {
 #ifdef PARTIGEN_SANITIZE
   GTEST_SKIP() << "the sanitizers need more address space than the limit allows";
 #endif
   temp_dir dir;
-  std::vector<int16_t> samples(600000);
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i) / 477.0));
-  wav_builder fast = wav_builder::pcm16(samples);
-  fast.samples_per_sec = 4000000;
-  write_file(dir.file("fast.wav"), fast.bytes());
-  samples.resize(8000);
+  std::vector<int16_t> samples(8000);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i) / 16.0));
   write_file(dir.file("small.wav"), wav_builder::pcm16(samples).bytes());
+  wav_builder big = wav_builder::pcm16({});
+  big.data_size = 64U << 20;
+  write_file(dir.file("big.wav"), big.bytes());
+  fs::resize_file(dir.path() / "big.wav", 44 + (64U << 20));
   process_setup little_memory;
   little_memory.address_space_limit = 40L << 20;
   const program_result limited =
-      run_partigen({"-t2", "--auto", "--jobs=1", "--each", "fast.wav", "small.wav"}, dir.path(), little_memory);
+      run_partigen({"-t2", "--auto", "--jobs=1", "--each", "big.wav", "small.wav"}, dir.path(), little_memory);
   EXPECT_EQ(limited.status, 6);
-  EXPECT_EQ(limited.err, "fast.wav: out of memory\n");
-  EXPECT_EQ(limited.out.substr(0, 30), "file: fast.wav\nfile: small.wav");
+  EXPECT_EQ(limited.err, "big.wav: could not allocate memory for the input file\n");
+  EXPECT_EQ(limited.out.substr(0, 29), "file: big.wav\nfile: small.wav");
   EXPECT_TRUE(fs::exists(dir.path() / "small.out.wav"));
-  EXPECT_FALSE(fs::exists(dir.path() / "fast.out.wav"));
+  EXPECT_FALSE(fs::exists(dir.path() / "big.out.wav"));
 }
 
 TEST(CommandLine, PlotDrawsTheRunBesideItsOtherOutputs) {

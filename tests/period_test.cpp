@@ -7,11 +7,10 @@
 #include "analysis/resample.hpp"
 #include "analysis/stretch_analysis.hpp"
 #include "analysis/transform_length.hpp"
+#include "support/allocation_hooks.hpp"
 #include "support/tone.hpp"
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,30 +21,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-// The bytes held on this thread while a test watches the search, counted
-// by the global allocator. It is replaced for the whole test program, and
-// otherwise passes everything straight to malloc and free.
-namespace held_memory {
-thread_local bool watching = false;
-thread_local int64_t now = 0;
-thread_local int64_t most = 0;
-}  // namespace held_memory
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  if (held_memory::watching) {
-    held_memory::now += static_cast<int64_t>(malloc_usable_size(p));
-    held_memory::most = std::max(held_memory::most, held_memory::now);
-  }
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p != nullptr && held_memory::watching) held_memory::now -= static_cast<int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -268,6 +243,8 @@ const char* reason_name(no_period reason) {
       return "too short";
     case no_period::noise:
       return "noise";
+    case no_period::out_of_range:
+      return "out of range";
     case no_period::unsteady:
       return "unsteady";
   }
@@ -443,17 +420,6 @@ TEST(FindPeriod, AnyRateFromAHeader) {
   }
 }
 
-// The most bytes held at once, above what was held before, while `run` runs.
-template <class F>
-int64_t most_held_by(F run) {
-  held_memory::now = 0;
-  held_memory::most = 0;
-  held_memory::watching = true;
-  run();
-  held_memory::watching = false;
-  return held_memory::most;
-}
-
 // What the search holds grows with the region, whatever the rate and the
 // period: at a rate of 100 MHz, and for a low tone in a region of little more than two periods, where the
 // refinement searches lags over almost a period. The period found is a whole
@@ -479,7 +445,7 @@ TEST(FindPeriod, HoldsMemoryInProportionToTheRegion) {
   };
   for (const auto& c : cases) {
     period_search search;
-    const int64_t most = most_held_by([&] { search = find_period(c.samples, c.rate, c.first, c.last); });
+    const int64_t most = allocation_hooks::most_held_by([&] { search = find_period(c.samples, c.rate, c.first, c.last); });
     ASSERT_TRUE(search.found) << c.what << ": " << reason_name(search.reason);
     const double periods = search.found->period / c.tone_period;
     EXPECT_NEAR(periods, std::round(periods), c.tolerance * periods) << c.what;

@@ -5,7 +5,11 @@
 #include "cli/run_steps.hpp"
 #include "cli/usage.hpp"
 
-int partigen_main(int argc, const char* const* argv, const run_io& io) {
+#include <new>
+
+namespace {
+
+int run_command_line(int argc, const char* const* argv, const run_io& io) {
   const result<command_line> line = parse_command_line(argc, argv);
   int status = exit_status::success;
   if (!line) {
@@ -23,6 +27,21 @@ int partigen_main(int argc, const char* const* argv, const run_io& io) {
     status = run_recorded(*line, io, "");
   } else {
     status = run_input(*line, io);
+  }
+  return status;
+}
+
+}  // namespace
+
+int partigen_main(int argc, const char* const* argv, const run_io& io) {
+  int status = exit_status::success;
+  // Each run catches its own; this is for what lies around them (the
+  // command line, the list of --each).
+  try {
+    status = run_command_line(argc, argv, io);
+  } catch (const std::bad_alloc&) {
+    print("out of memory\n", io.err);
+    status = exit_status::out_of_memory;
   }
   // A full disk or a broken pipe often shows only when the buffer is
   // flushed. An earlier failure keeps its own status.

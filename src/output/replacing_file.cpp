@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace {
@@ -19,10 +20,13 @@ struct file_closer {
 using open_file = std::unique_ptr<std::FILE, file_closer>;
 
 // The whole file in one write for the sizes this program usually makes.
+// Without memory for it the file keeps the C library's own buffer: it is
+// only quicker, and the file just created must not be left behind by an
+// exception.
 void give_buffer(open_file& file) {
   constexpr std::size_t buffer_size = 1 << 16;
-  file.get_deleter().buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
-  std::setvbuf(file.get(), file.get_deleter().buffer.get(), _IOFBF, buffer_size);
+  file.get_deleter().buffer.reset(new (std::nothrow) char[buffer_size]);
+  if (file.get_deleter().buffer) std::setvbuf(file.get(), file.get_deleter().buffer.get(), _IOFBF, buffer_size);
 }
 
 // A new file beside `path`; its name is written to `name`.
@@ -120,6 +124,15 @@ bool replace(const std::string& path, const std::function<bool(std::FILE*)>& wri
   std::string temporary;
   open_file file = create_beside(path, temporary);
   if (!file) return false;
+  // The temporary file goes whatever ends the write, an exception (no
+  // memory) included, unless it has become `path`.
+  struct remover {
+    const std::string& name;
+    bool renamed = false;
+    ~remover() {
+      if (!renamed) unlink(name.c_str());
+    }
+  } leftover{temporary};
   if (replaces_file) take_over_attributes(file.get(), replaced);
   // Space taken before the bytes are written leaves nothing for the file
   // system to allocate when the file is renamed over an older one; ext4
@@ -129,9 +142,8 @@ bool replace(const std::string& path, const std::function<bool(std::FILE*)>& wri
   bool ok = write(file.get());
   // A full disk often shows only when the buffer is flushed at the close.
   ok = std::fclose(file.release()) == 0 && ok;
-  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temporary.c_str());
-  return ok;
+  leftover.renamed = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  return leftover.renamed;
 }
 
 }  // namespace
