@@ -217,6 +217,22 @@ TEST(FindPeriod, WeakSubharmonicDoesNotMultiplyThePeriod) {
   }
 }
 
+const char* reason_name(no_period reason) {
+  switch (reason) {
+    case no_period::silence:
+      return "silence";
+    case no_period::too_short:
+      return "too short";
+    case no_period::noise:
+      return "noise";
+    case no_period::out_of_range:
+      return "out of range";
+    case no_period::unsteady:
+      return "unsteady";
+  }
+  return "?";
+}
+
 TEST(FindPeriod, ToneOutsideTheRangeIsRefused) {
   // Above 0.45 of the rate, and a period longer than the 4096 points of
   // the analysis: refused, never read as a multiple or a near period.
@@ -232,23 +248,8 @@ TEST(FindPeriod, ToneOutsideTheRangeIsRefused) {
   for (const auto& c : cases) {
     const period_search search = find_period(naive_tone(c.shape, c.rate, c.frequency, 2.0), c.rate);
     EXPECT_FALSE(search.found) << c.what << ": " << (search.found ? c.rate / search.found->period : 0.0) << " Hz";
+    EXPECT_EQ(reason_name(search.reason), std::string("out of range")) << c.what;
   }
-}
-
-const char* reason_name(no_period reason) {
-  switch (reason) {
-    case no_period::silence:
-      return "silence";
-    case no_period::too_short:
-      return "too short";
-    case no_period::noise:
-      return "noise";
-    case no_period::out_of_range:
-      return "out of range";
-    case no_period::unsteady:
-      return "unsteady";
-  }
-  return "?";
 }
 
 std::vector<double> sum_of(const std::vector<double>& a, const std::vector<double>& b) {

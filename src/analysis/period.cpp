@@ -120,6 +120,15 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   if (run.count == 0) {
     // Too short to hold two of the longest periods looked for: no verdict.
     if (lags.cut) return none(no_period::too_short);
+    // A tone that repeats only beyond the longest period looked for is out
+    // of range, not noise: the probes look once more, as far again.
+    if (const std::optional<probe_lags> beyond = probe_lags_over(loud, 2 * wanted->frame, wanted->shortest);
+        beyond && beyond->longest > lags.longest) {
+      probes.emplace(x, beyond->shortest, beyond->longest, beyond->longest);
+      const std::vector<probe> further = probes->measure(probe_starts(loud, probes->length()));
+      const pitch_run far = longest_agreeing_run(further);
+      if (far.count * 2 > further.size() && far.coarse > lags.longest) return none(no_period::out_of_range);
+    }
     const double lines = probes->line_share(found[found.size() / 2].start);
     return none(lines > 0.5 ? no_period::unsteady : no_period::noise);
   }
