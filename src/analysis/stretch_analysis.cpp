@@ -55,8 +55,8 @@ analysis_points form_points(const sample_source& samples, int64_t first, int64_t
   constexpr int64_t block = 4096;
   std::vector<double> part(static_cast<std::size_t>(std::min<int64_t>(block, int64_t{points.count} * q)));
   int64_t index = first;
-  int64_t read_to = first;  // samples before this are in `part`, from read_to - part_count on
-  int64_t part_first = first;
+  int64_t part_first = first;  // `part` holds samples part_first .. read_to - 1
+  int64_t read_to = first;
   for (int32_t i = 0; i < points.count; ++i) {
     // Each point added up in order from 0, as the overloads above do.
     double sum = 0.0;

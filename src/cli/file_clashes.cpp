@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* ka1_role = "the ka1 file";
-
 std::string inode_key(const struct stat& info) {
   return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
@@ -24,6 +22,14 @@ std::string path_key(const std::string& path) {
   return "path " + (error ? absolute.lexically_normal() : resolved).string();
 }
 
+// Whether the command line asks only for what the program has always
+// done: no long option at all.
+bool classic_command_line(const command_line& line) {
+  const run_options& options = line.options;
+  return !options.general_reader() && !options.json && options.out_path.empty() && options.plot_path.empty() &&
+         options.jobs == 0 && line.each.empty();
+}
+
 }  // namespace
 
 std::vector<output_file> outputs_of(const command_line& line, const run_io& io) {
@@ -31,7 +37,7 @@ std::vector<output_file> outputs_of(const command_line& line, const run_io& io) 
   std::vector<output_file> outputs;
   outputs.push_back({"the resynthesis", options.out_path.empty() ? io.wave_path : options.out_path});
   if (!options.plot_path.empty()) outputs.push_back({"the picture", options.plot_path});
-  if (!line.ka1_file.empty()) outputs.push_back({ka1_role, line.ka1_file});
+  if (!line.ka1_file.empty()) outputs.push_back({"the ka1 file", line.ka1_file, true});
   return outputs;
 }
 
@@ -47,17 +53,10 @@ std::string input_key(const std::string& path) {
 
 std::string output_key(const output_file& output) {
   if (written_through(output.path)) return {};
-  // The ka1 file is patched in place, through any link.
-  if (output.role == ka1_role) return input_key(output.path);
+  if (output.patched_in_place) return input_key(output.path);
   struct stat info {};
   if (lstat(output.path.c_str(), &info) == 0) return inode_key(info);
   return path_key(output.path);
-}
-
-bool classic_command_line(const command_line& line) {
-  const run_options& options = line.options;
-  return !options.general_reader() && !options.json && options.out_path.empty() && options.plot_path.empty() &&
-         options.jobs == 0 && line.each.empty();
 }
 
 result<> check_outputs(const command_line& line, const run_io& io) {
@@ -71,15 +70,13 @@ result<> check_outputs(const command_line& line, const run_io& io) {
   const std::vector<output_file> outputs = outputs_of(line, io);
   const std::string read = line.input != nullptr ? input_key(line.input) : std::string();
   std::vector<std::string> keys;
-  for (const output_file& output : outputs) {
-    const std::string key = output_key(output);
-    if (!key.empty() && key == read) return output_clash(output, std::string("the input ") + line.input);
-    for (std::size_t earlier = 0; earlier < keys.size(); ++earlier) {
-      if (!key.empty() && key == keys[earlier]) {
-        return output_clash(output, outputs[earlier].role + " " + outputs[earlier].path);
-      }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    keys.push_back(output_key(outputs[i]));
+    if (keys[i].empty()) continue;  // written through: nothing is replaced
+    if (keys[i] == read) return output_clash(outputs[i], std::string("the input ") + line.input);
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      if (keys[i] == keys[earlier]) return output_clash(outputs[i], outputs[earlier].role + " " + outputs[earlier].path);
     }
-    keys.push_back(key);
   }
   return {};
 }

@@ -15,6 +15,7 @@
 struct output_file {
   std::string role;  // "the resynthesis", "the picture", "the ka1 file"
   std::string path;
+  bool patched_in_place = false;  // the ka1 file: written through any link
 };
 
 // The files the run of `line` writes: the resynthesis, the picture when
@@ -33,10 +34,6 @@ failure output_clash(const output_file& output, const std::string& other);
 // device, a FIFO), where nothing is replaced.
 std::string input_key(const std::string& path);
 std::string output_key(const output_file& output);
-
-// Whether the command line asks only for what the program has always
-// done: no long option at all.
-bool classic_command_line(const command_line& line);
 
 // Fails (fault::output_failed, one line that names both files) when an
 // output of the run is its input or another of its outputs, or when the

@@ -71,24 +71,22 @@ std::optional<std::filesystem::path> descriptor_link(const std::string& path) {
 }
 
 // The number of one of this process's own descriptors that `link` stands
-// for (/proc/self/fd/N, or the same under this process's number), or -1.
+// for, or -1. The folders of `link` are resolved, so /proc/self/fd/N reads
+// /proc/PID/fd/N here.
 int own_descriptor(const std::filesystem::path& link) {
+  const std::string folder = "/proc/" + std::to_string(getpid()) + "/fd/";
   const std::string text = link.string();
-  for (const std::string& folder : {std::string("/proc/self/fd/"), std::string("/proc/thread-self/fd/"),
-                                    "/proc/" + std::to_string(getpid()) + "/fd/"}) {
-    if (!text.starts_with(folder)) continue;
-    const std::string number = text.substr(folder.size());
-    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::stoi(number);
-  }
-  return -1;
+  if (!text.starts_with(folder)) return -1;
+  const std::string number = text.substr(folder.size());
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(number);
 }
 
-bool write_through(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+bool write_through(const std::string& path, const std::optional<std::filesystem::path>& link,
+                   const std::function<bool(std::FILE*)>& write) {
   // One of this process's own descriptors, such as standard output, is
   // written where it stands, after what the process has written to it:
   // opening it afresh would start again at the beginning of a file.
-  const std::optional<std::filesystem::path> link = descriptor_link(path);
   const int own = link ? own_descriptor(*link) : -1;
   const int descriptor = own >= 0 ? fcntl(own, F_DUPFD_CLOEXEC, 0)
                                   : open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
@@ -118,9 +116,9 @@ void take_over_attributes(std::FILE* file, const struct stat& replaced) {
   (void)fchmod(descriptor, replaced.st_mode & 07777);
 }
 
-bool replace(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {
-  struct stat replaced {};
-  const bool replaces_file = lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+// `replaced`: the regular file at `path`, if there is one.
+bool replace(const std::string& path, const struct stat* replaced, const std::function<bool(std::FILE*)>& write,
+             off_t size) {
   std::string temporary;
   open_file file = create_beside(path, temporary);
   if (!file) return false;
@@ -133,7 +131,7 @@ bool replace(const std::string& path, const std::function<bool(std::FILE*)>& wri
       if (!renamed) unlink(name.c_str());
     }
   } leftover{temporary};
-  if (replaces_file) take_over_attributes(file.get(), replaced);
+  if (replaced != nullptr) take_over_attributes(file.get(), *replaced);
   // Space taken before the bytes are written leaves nothing for the file
   // system to allocate when the file is renamed over an older one; ext4
   // would otherwise flush it there, which costs more than writing it. A
@@ -146,19 +144,40 @@ bool replace(const std::string& path, const std::function<bool(std::FILE*)>& wri
   return leftover.renamed;
 }
 
-}  // namespace
+// How an output is written, from one look at what `path` names.
+struct output_target {
+  bool through = false;
+  std::optional<std::filesystem::path> descriptor;  // the /proc link it leads through
+  std::optional<struct stat> regular;                // the regular file it replaces
+};
 
-bool written_through(const std::string& path) {
+output_target target_of(const std::string& path) {
+  output_target target;
   struct stat info {};
-  // A regular file, or nothing yet: replaced. Only a link needs following.
-  if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return false;
-  if (!S_ISLNK(info.st_mode)) return true;
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return true;
-  return descriptor_link(path).has_value();
+  // Nothing yet, or a folder (the rename fails): replaced.
+  if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return target;
+  if (S_ISREG(info.st_mode)) {
+    target.regular = info;
+    return target;
+  }
+  target.through = true;
+  if (!S_ISLNK(info.st_mode)) return target;  // a device, a FIFO or a socket
+  // A link: written through when it leads to one of those, or through
+  // /proc to a descriptor; replaced when it leads to a file or nowhere.
+  target.descriptor = descriptor_link(path);
+  target.through = target.descriptor.has_value() ||
+                   (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+  return target;
 }
 
+}  // namespace
+
+bool written_through(const std::string& path) { return target_of(path).through; }
+
 result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {
-  const bool ok = written_through(path) ? write_through(path, write) : replace(path, write, size);
+  const output_target target = target_of(path);
+  const bool ok = target.through ? write_through(path, target.descriptor, write)
+                                 : replace(path, target.regular ? &*target.regular : nullptr, write, size);
   if (ok) return {};
   return failure{fault::output_failed, "could not write " + path + "\n"};
 }
