@@ -1,5 +1,6 @@
 #include "analysis/period.hpp"
 
+#include "analysis/period/contour.hpp"
 #include "analysis/period/multiples.hpp"
 #include "analysis/period/probes.hpp"
 #include "analysis/period/refinement.hpp"
@@ -75,6 +76,21 @@ constexpr double highest_lowest_harmonic = 10.0;
 constexpr double lowest_pitch_from_high_lines = 25.0;  // Hz
 // The probes look first for periods up to 1/25 s.
 constexpr double usual_lowest_pitch = 25.0;  // Hz
+// A pitch followed through a part whose periods resemble each other at
+// least this much (one period with the next, each at its own length) is a
+// tone whose pitch moves; noise and notes that share no period fall short.
+constexpr double followed_periodicity = 0.7;
+// The widest a pitch may move and still be one note's: a vibrato of a
+// semitone either way spans 200 cents; a pitch that glides further than
+// a semitone over the part is changing note. The contour must follow one of the three lowest harmonics: where
+// they are all far below a higher one, the period found is more likely
+// the common period of notes sounding together than a tone's.
+constexpr double widest_spread = 250.0;  // cents
+constexpr double widest_drift = 100.0;   // cents
+// How far (in periods) the phase may depart from one steady pitch before the
+// periods are laid out along the contour: at harmonic 32 a departure of
+// 1/200 of a period turns the harmonic by under a sixth of a turn.
+constexpr double moving_departure = 0.005;
 
 }  // namespace
 
@@ -133,6 +149,9 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     return none(lines > 0.5 ? no_period::unsteady : no_period::noise);
   }
   probes.reset();
+  // A pitch under vibrato agrees with itself only loosely from probe to
+  // probe: the contour below tells it from notes that share no period.
+  if (found.size() >= 4 && run.count * 4 < found.size()) run = longest_agreeing_run(found, vibrato_width);
   if (found.size() >= 4 && run.count * 4 < found.size()) return none(no_period::unsteady);
 
   // 3. The steady part.
@@ -158,17 +177,36 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     return none(no_period::unsteady);
 
   // 7. Periodicity over one period, and whether the tone still resembles
-  // itself at the long lag; then the ends of the steady part that do not
-  // hold the period are left out, and when they were measured, the period
-  // is measured again without them.
+  // itself at the long lag. Where it does not, the pitch may still be
+  // followed period by period (vibrato, drift): the contour over the part
+  // decides, and the mean period comes from it. Where it does, the ends of
+  // the steady part that do not hold the period are left out, and when
+  // they were measured, the period is measured again without them.
   const double periodicity = periodicity_over(x, measured, r.period);
-  if (const std::optional<no_period> reason = doubt(periodicity, r.long_value)) return none(*reason);
+  std::optional<phase_track> track;
+  const std::optional<no_period> reason = doubt(periodicity, r.long_value);
+  if (reason) {
+    track = follow_phase(x, measured, r.period);
+    if (!track || track->harmonic > 3 || local_periodicity(x, *track) < followed_periodicity)
+      return none(*reason);
+    const pitch_motion motion = motion_of(*track, sample_rate);
+    if (motion.spread_cents > widest_spread || std::fabs(motion.drift_cents) > widest_drift) return none(*reason);
+  }
   if (lines.outside_range) return none(no_period::out_of_range);
-  const stretch kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
-  if (kept.count != steady.count) {
-    steady = kept;
-    measured = refinement_part(steady, sample_rate);
-    r = refine(x, measured, r.period, r.uncertainty);
+  if (reason) {
+    const track_fit fit = fit_line(*track);
+    if (!(fit.slope > 0.0)) return none(*reason);
+    r.period = 1.0 / fit.slope;
+    if (r.period < wanted->shortest_period || r.period > lags.longest) return none(no_period::out_of_range);
+    steady = measured;
+  } else {
+    const stretch kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
+    if (kept.count != steady.count) {
+      steady = kept;
+      measured = refinement_part(steady, sample_rate);
+      r = refine(x, measured, r.period, r.uncertainty);
+    }
+    track = follow_phase(x, measured, r.period);
   }
 
   found_period result;
@@ -176,6 +214,20 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   result.steady_first = first + steady.first;
   result.steady_count = steady.count;
   result.periodicity = periodicity;
+  if (track) {
+    const pitch_motion motion = motion_of(*track, sample_rate);
+    result.spread_cents = motion.spread_cents;
+    result.vibrato_rate = motion.vibrato_rate;
+    // A pitch that moves far enough to blur the upper harmonics of whole
+    // periods laid at one period is followed when they are laid out.
+    if (fit_line(*track).largest_departure > moving_departure) {
+      result.steady_first = first + measured.first;
+      result.steady_count = measured.count;
+      result.first_mark = first + track->first;
+      result.mark_spacing = track->spacing;
+      result.cycles = std::move(track->cycles);
+    }
+  }
   return {result, no_period::silence};
 }
 

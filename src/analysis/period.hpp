@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 // The fundamental periods the search considers: in samples, from just
 // above two (0.45 of the rate, below which interpolation between samples
@@ -41,6 +42,18 @@ struct found_period {
   // tone, about SNR / (SNR + 1) for a tone in white noise (SNR the power
   // ratio of tone to noise).
   double periodicity = 0.0;
+  // How far the pitch moved where it was followed: the spread of the
+  // instantaneous pitch between its 5th and 95th percentiles, in cents,
+  // and the vibrato rate in Hz (0 where there is no vibrato).
+  double spread_cents = 0.0;
+  double vibrato_rate = 0.0;
+  // Where the tone's periods lie when its pitch moves: the fundamental's
+  // phase in periods, counted from the first mark, at marks every
+  // `mark_spacing` samples from sample `first_mark`, over the steady part.
+  // Empty for a pitch that holds, whose periods lie every `period` samples.
+  std::vector<double> cycles;
+  int64_t first_mark = 0;
+  int64_t mark_spacing = 0;
 };
 
 // The period of a region, or why there is none.

@@ -213,3 +213,92 @@ spectrum harmonic_spectrum(const spectrum& bins, int32_t periods) {
   }
   return s;
 }
+
+namespace {
+
+// Where the contour reaches `cycles` periods: between its marks linearly,
+// beyond them along the slope of the nearest two.
+double position_on_contour(const found_period& found, double cycles) {
+  const std::vector<double>& c = found.cycles;
+  std::size_t i = static_cast<std::size_t>(std::upper_bound(c.begin(), c.end(), cycles) - c.begin());
+  i = std::clamp<std::size_t>(i, 1, c.size() - 1) - 1;
+  const double rise = c[i + 1] - c[i];
+  const double into = rise > 0.0 ? (cycles - c[i]) / rise : 0.0;
+  return static_cast<double>(found.first_mark) + static_cast<double>(found.mark_spacing) * (static_cast<double>(i) + into);
+}
+
+// The samples from..to (both included) of the recording, and the values
+// at `positions` interpolated from them.
+void interpolate_positions(const sample_source& samples, const std::vector<double>& positions, std::span<double> out) {
+  const auto from = static_cast<int64_t>(std::floor(positions.front())) - interpolation_reach + 1;
+  const auto to = static_cast<int64_t>(std::floor(positions.back())) + interpolation_reach;
+  std::vector<double> group(static_cast<std::size_t>(to - from + 1));
+  samples.read(from, group);
+  for (std::size_t j = 0; j < positions.size(); ++j) out[j] = interpolate(group, positions[j] - static_cast<double>(from));
+}
+
+}  // namespace
+
+std::optional<period_points> lay_period_groups(const sample_source& samples, const found_period& found) {
+  const double period = found.period;
+  const int64_t total = samples.size();
+  if (!(period >= 1.0) || period > max_points) return std::nullopt;
+  const bool moving = found.cycles.size() >= 2;
+  // The whole periods the part holds with the interpolation's room around
+  // it: along the contour, those between its first and last marks.
+  int64_t available = 0;
+  double first_start = 0.0;
+  if (moving) {
+    available = static_cast<int64_t>(std::floor(found.cycles.back()));
+  } else {
+    if (found.steady_first < 0 || found.steady_count < 1 || found.steady_first + found.steady_count > total)
+      return std::nullopt;
+    const double room = static_cast<double>(found.steady_count - 2 * interpolation_reach);
+    available = static_cast<int64_t>(std::floor(room / period));
+    first_start = static_cast<double>(found.steady_first + interpolation_reach);
+  }
+  if (available < 1) return std::nullopt;
+  const auto k = static_cast<int32_t>(std::min<int64_t>(available, static_cast<int64_t>(max_points / period)));
+  const double span = k * period;
+  const auto at_least = static_cast<int32_t>(std::ceil(span - 1e-9 * span));
+  const bool whole = std::fabs(span - at_least) <= 1e-9 * span;
+  const int32_t n = whole && smooth_length_from(at_least) == at_least ? at_least : cheap_length_from(at_least);
+
+  period_points out;
+  out.periods = k;
+  out.period = period;
+  out.points.count = n;
+  out.groups = static_cast<int32_t>(std::min<int64_t>(most_groups, available / k));
+  const std::vector<int64_t> offsets = evenly_spread(out.groups, available - k);
+  std::vector<double> positions(static_cast<std::size_t>(n));
+  for (const int64_t offset : offsets) {
+    for (int32_t j = 0; j < n; ++j) {
+      const double into = static_cast<double>(j) * span / n;  // in samples at the mean period
+      positions[static_cast<std::size_t>(j)] =
+          moving ? position_on_contour(found, static_cast<double>(offset) + into / period)
+                 : first_start + static_cast<double>(offset) * period + into;
+    }
+    const double lowest = std::floor(positions.front()) - interpolation_reach + 1;
+    const double highest = std::floor(positions.back()) + interpolation_reach;
+    if (lowest < 0 || highest >= static_cast<double>(total)) continue;
+    std::vector<double>& values = out.separate.emplace_back(static_cast<std::size_t>(n));
+    if (moving) {
+      interpolate_positions(samples, positions, values);
+    } else {
+      // Evenly spaced: resampled in one pass.
+      std::vector<double> group(static_cast<std::size_t>(highest - lowest + 1));
+      samples.read(static_cast<int64_t>(lowest), group);
+      resample(group, static_cast<int64_t>(lowest), positions.front(), span / n, values);
+    }
+    if (out.separate.size() == 1) out.first = positions.front();
+    out.end = positions.back() + span / n;
+  }
+  if (out.separate.empty()) return std::nullopt;
+  out.groups = static_cast<int32_t>(out.separate.size());
+  for (int32_t j = 0; j < n; ++j) {
+    double sum = 0.0;
+    for (const std::vector<double>& group : out.separate) sum += group[static_cast<std::size_t>(j)];
+    out.points.sum[static_cast<std::size_t>(j)] = sum / out.groups;
+  }
+  return out;
+}

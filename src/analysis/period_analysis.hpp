@@ -23,6 +23,9 @@ struct period_points {
   // places, and group g lies shifts[g] samples from its place in the sum:
   // harmonic_gain says what that leaves of each harmonic.
   std::vector<double> shifts;
+  // The points of each group apart, when they were laid out separately
+  // (lay_period_groups): `points` is then their mean.
+  std::vector<std::vector<double>> separate;
 };
 
 // Lays whole periods of `period` samples, taken from samples first ..
@@ -69,3 +72,15 @@ double harmonic_gain(const period_points& taken, int32_t harmonic);
 // The harmonics from the transform of the points of `taken`, each restored
 // by its gain.
 spectrum harmonic_spectrum(const spectrum& bins, const period_points& taken);
+
+// Up to 16 groups of k whole periods from the steady part that find_period
+// reported, each laid onto the N points on its own, to be transformed one
+// by one (read_partials), so that what does not hold its phase from group
+// to group (a timbre that moves, ranks that beat, partials off the
+// harmonics) is weighed by its power rather than cancelled in a sum. Where
+// the pitch moves, each group is laid along the contour: point j of a group
+// starting at whole period u lies where the tone's phase reaches
+// u + j * k / N periods, so that harmonic h stays on bin k * h. Where it
+// holds, the groups lie whole periods apart as resample_periods spreads
+// them. k, N and the groups are chosen as there; `shifts` stays empty.
+std::optional<period_points> lay_period_groups(const sample_source& samples, const found_period& found);

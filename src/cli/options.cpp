@@ -51,6 +51,10 @@ result<command_line> checked(const command_line& line) {
     return failure{fault::bad_option_value,
                    "--jobs=" + std::to_string(line.options.jobs) + ": only with --each, which runs several inputs\n"};
   }
+  if (line.options.exact && line.options.period_from != period_source::given_period &&
+      line.options.period_from != period_source::given_frequency) {
+    return failure{fault::bad_option_value, "--exact: only with --period or --frequency, which it takes as they are\n"};
+  }
   if (line.options.json && line.options.verbose) {
     return failure{fault::bad_option_value, "--json: the listings of -v cannot go with it\n"};
   }

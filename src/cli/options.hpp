@@ -24,6 +24,7 @@ struct run_options {
   period_source period_from = period_source::stretch;
   double period = 0.0;     // with given_period: samples, above 0
   double frequency = 0.0;  // with given_frequency: Hz, above 0
+  bool exact = false;      // the given period or frequency taken as it is, not as a hint
   bool any_wav = false;    // read the WAV files people have, not only the canonical header
   int32_t channel = 0;     // 1-based channel to analyse; 0 mixes them all
   bool json = false;       // one JSON object per input instead of the text

@@ -1,4 +1,5 @@
 #include "analysis/period.hpp"
+#include "analysis/partials.hpp"
 #include "analysis/period_analysis.hpp"
 #include "analysis/stretch_analysis.hpp"
 #include "cli/run_steps.hpp"
@@ -147,8 +148,26 @@ failure periods_do_not_fit(double period, double sample_rate, const stretch& reg
   return {fault::bad_stretch, text};
 }
 
-// One line that a person reads and a script splits at blanks and "=".
-std::string tone_line(const period_points& taken, double sample_rate) {
+// A period or frequency given without --exact is a hint: the period is
+// sought within a little over a semitone of it.
+constexpr double hint_reach = 1.07;
+
+failure no_period_near(double hint, no_period reason, const stretch& region, double sample_rate) {
+  char text[400];
+  if (reason == no_period::out_of_range || reason == no_period::noise || reason == no_period::unsteady) {
+    std::snprintf(text, sizeof text,
+                  "no steady period within a semitone of %.10g samples (%.6g Hz) in %s: give the pitch the tone "
+                  "has, try --auto, or take this one as it is with --exact\n",
+                  hint, sample_rate / hint, region_text(region).c_str());
+    return {fault::no_period, text};
+  }
+  if (reason == no_period::too_short) return periods_do_not_fit(hint, sample_rate, region);
+  return no_period_found(reason, region, sample_rate);
+}
+
+// One line that a person reads and a script splits at blanks and "=";
+// where the period was searched for, it ends with how far the pitch moved.
+std::string tone_line(const period_points& taken, double sample_rate, const found_period* found) {
   const double frequency = sample_rate / taken.period;
   const note nearest = nearest_note(frequency);
   // No "-0.00": a tone on its note reads +0.00.
@@ -159,7 +178,11 @@ std::string tone_line(const period_points& taken, double sample_rate) {
                 "groups=%d points=%d\n",
                 taken.period, frequency, static_cast<int>(nearest.name.size()), nearest.name.data(), nearest.octave,
                 cents, taken.first, taken.end, taken.periods, taken.groups, taken.points.count);
-  return line;
+  if (found == nullptr) return line;
+  std::string text(line);
+  text.pop_back();
+  std::snprintf(line, sizeof line, " spread=%.1f vibrato=%.1f\n", found->spread_cents, found->vibrato_rate);
+  return text + line;
 }
 
 // Whole periods of the tone, from a search or a given period, analysed so
@@ -188,11 +211,31 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
 
   double period = 0.0;
   std::optional<period_points> taken;
-  if (options.period_from == period_source::search) {
-    const period_search search = find_period(samples, rate, region.begin, region.end);
+  std::optional<found_period> found;
+  const bool hinted = options.period_from != period_source::search && !options.exact;
+  if (options.period_from == period_source::search || hinted) {
+    double hint = 0.0;
+    if (hinted) {
+      hint = options.period_from == period_source::given_period ? options.period
+                                                                : period_from_frequency(options.frequency, rate);
+      if (hint > max_points) return report(periods_do_not_fit(hint, rate, region), io);
+    }
+    period_search search = find_period(samples, rate, region.begin, region.end);
+    if (hinted) {
+      // The period the search finds on its own stands where it lies near the
+      // hint; otherwise the search looks again, only near it.
+      period_limits limits;
+      limits.shortest_period = std::max(limits.shortest_period, hint / hint_reach);
+      limits.longest_period = std::min(limits.longest_period, hint * hint_reach);
+      if (!search.found || search.found->period < limits.shortest_period ||
+          search.found->period > limits.longest_period)
+        search = find_period(samples, rate, region.begin, region.end, limits);
+    }
+    if (!search.found && hinted) return report(no_period_near(hint, search.reason, region, rate), io);
     if (!search.found) return report(no_period_found(search.reason, region, rate), io);
-    period = search.found->period;
-    taken = resample_periods(samples, *search.found);
+    found = std::move(search.found);
+    period = found->period;
+    taken = lay_period_groups(samples, *found);
   } else {
     period = options.period_from == period_source::given_period ? options.period
                                                                 : period_from_frequency(options.frequency, rate);
@@ -200,7 +243,7 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
   }
   if (!taken) return report(periods_do_not_fit(period, rate, region), io);
 
-  if (!options.json) print(tone_line(*taken, rate), io.out);
+  if (!options.json) print(tone_line(*taken, rate, found ? &*found : nullptr), io.out);
   if (io.summary != nullptr) {
     const double frequency = rate / taken->period;
     const note nearest = nearest_note(frequency);
@@ -209,10 +252,19 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
     io.summary->points = taken->points.count;
     io.summary->tone = run_summary::tone_summary{taken->period, frequency,
                                                  std::string(nearest.name) + std::to_string(nearest.octave),
-                                                 nearest.cents, taken->periods, taken->groups};
+                                                 nearest.cents, taken->periods, taken->groups, std::nullopt, std::nullopt};
+    if (found) {
+      io.summary->tone->spread_cents = found->spread_cents;
+      io.summary->tone->vibrato_rate = found->vibrato_rate;
+    }
   }
   if (options.verbose) print(point_listing(taken->points), io.out);
-  const spectrum harmonics = harmonic_spectrum(analyse_points(taken->points), *taken);
+  // Groups laid out apart are read partial by partial; a sum of groups
+  // is read at the harmonics' bins.
+  partial_reading partials;
+  if (!taken->separate.empty()) partials = read_partials(*taken);
+  const spectrum harmonics =
+      taken->separate.empty() ? harmonic_spectrum(analyse_points(taken->points), *taken) : partials.harmonics;
   // out.wav holds the k periods that were analysed, in as many samples as
   // they span at the recording's rate, so that it plays at the tone's pitch.
   const resynthesis_layout layout{
@@ -235,7 +287,12 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
         [&](int64_t i) { return taken->points.sum[static_cast<std::size_t>(i)]; }, one_period);
   }
   if (file.shrank()) return report(input_shrank, io);
-  return write_outputs(harmonics, line, layout, picture, io);
+  const int status = write_outputs(harmonics, line, layout, picture, io);
+  if (io.summary != nullptr) {
+    for (run_summary::harmonic& h : io.summary->harmonics)
+      if (h.number < static_cast<int32_t>(partials.ratios.size())) h.ratio = partials.ratios[static_cast<std::size_t>(h.number)];
+  }
+  return status;
 }
 
 }  // namespace

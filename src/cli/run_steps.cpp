@@ -68,7 +68,7 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
   if (io.summary != nullptr) {
     io.summary->peak = harmonics.peak;
     for (int32_t h = 1; h <= options.trunc; ++h) {
-      io.summary->harmonics.push_back({h, harmonics.harmonic(h), harmonic_level(harmonics, h)});
+      io.summary->harmonics.push_back({h, harmonics.harmonic(h), harmonic_level(harmonics, h), std::nullopt});
     }
   }
   const auto written_file = [&](const std::string& path) {

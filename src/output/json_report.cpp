@@ -84,6 +84,8 @@ std::string json_line(const run_summary& summary) {
     const auto& t = *summary.tone;
     out["period"] = {{"samples", t.period}, {"frequency", t.frequency}, {"note", t.note},
                      {"cents", t.cents},    {"periods", t.periods},     {"groups", t.groups}};
+    if (t.spread_cents) out["period"]["spread_cents"] = *t.spread_cents;
+    if (t.vibrato_rate) out["period"]["vibrato_rate"] = *t.vibrato_rate;
   } else {
     out["period"] = nullptr;
   }
@@ -92,6 +94,7 @@ std::string json_line(const run_summary& summary) {
   nlohmann::ordered_json harmonics = nlohmann::ordered_json::array();
   for (const auto& h : summary.harmonics) {
     harmonics.push_back({{"harmonic", h.number}, {"magnitude", h.magnitude}, {"level", h.level}});
+    if (h.ratio) harmonics.back()["ratio"] = *h.ratio;
   }
   out["harmonics"] = harmonics;
   out["files"] = summary.files;

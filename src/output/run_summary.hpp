@@ -21,11 +21,17 @@ struct run_summary {
     double cents = 0.0;
     int32_t periods = 0;  // whole periods laid onto the points
     int32_t groups = 0;
+    // Where the period was searched for: how far the pitch moved (cents
+    // between the 5th and 95th percentiles) and the vibrato rate (Hz; 0
+    // where there is none).
+    std::optional<double> spread_cents;
+    std::optional<double> vibrato_rate;
   };
   struct harmonic {
     int32_t number = 0;
     double magnitude = 0.0;
     int level = 0;
+    std::optional<double> ratio;  // the partial's frequency over the fundamental's, where measured
   };
 
   std::string input;  // as given: bytes, not necessarily UTF-8

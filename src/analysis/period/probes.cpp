@@ -19,10 +19,11 @@ int32_t power_of_two_from(int64_t n) {
 
 // The ratio of p to `reference` when it is within 1% of a small whole
 // multiple or fraction of it, else 0.
-double agrees(double p, double reference) {
-  for (const double m : {1.0, 2.0, 3.0, 4.0}) {
-    if (std::fabs(p / (reference * m) - 1.0) <= 0.01) return m;
-    if (std::fabs(p * m / reference - 1.0) <= 0.01) return 1.0 / m;
+double agrees(double p, double reference, double within) {
+  if (std::fabs(p / reference - 1.0) <= within) return 1.0;
+  for (const double m : {2.0, 3.0, 4.0}) {
+    if (std::fabs(p / (reference * m) - 1.0) <= close_multiple) return m;
+    if (std::fabs(p * m / reference - 1.0) <= close_multiple) return 1.0 / m;
   }
   return 0.0;
 }
@@ -249,12 +250,12 @@ std::vector<int64_t> probe_starts(stretch loud, int64_t length) {
   return starts;
 }
 
-pitch_run longest_agreeing_run(const std::vector<probe>& found) {
+pitch_run longest_agreeing_run(const std::vector<probe>& found, double within) {
   pitch_run run;
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (!found[i].clear) continue;
     std::size_t j = i + 1;
-    while (j < found.size() && found[j].clear && agrees(found[j].period, found[i].period) != 0.0) ++j;
+    while (j < found.size() && found[j].clear && agrees(found[j].period, found[i].period, within) != 0.0) ++j;
     if (j - i > run.count) {
       run.first = i;
       run.count = j - i;
@@ -263,7 +264,7 @@ pitch_run longest_agreeing_run(const std::vector<probe>& found) {
   if (run.count == 0) return run;
   std::vector<double> periods;
   for (std::size_t i = run.first; i < run.first + run.count; ++i)
-    periods.push_back(found[i].period / agrees(found[i].period, found[run.first].period));
+    periods.push_back(found[i].period / agrees(found[i].period, found[run.first].period, within));
   std::sort(periods.begin(), periods.end());
   run.coarse = periods[periods.size() / 2];
   run.spread = periods[periods.size() * 3 / 4] - periods[periods.size() / 4];

@@ -116,9 +116,15 @@ class prober {
 // part, up to most_probes, spread evenly over it.
 std::vector<int64_t> probe_starts(stretch loud, int64_t length);
 
-// The longest run of clear probes whose periods agree within 1%, up to a
-// small whole ratio (a probe may take a multiple of the period; the
-// weighing settles which one it is), with the median of their periods,
+// Probes agree on a multiple of each other's period within 1%: a probe may
+// take a multiple of the period, and the weighing settles which one it is.
+inline constexpr double close_multiple = 0.01;
+// A pitch under vibrato of up to a semitone either way may agree within
+// this much, where no run agrees more closely.
+inline constexpr double vibrato_width = 0.13;
+
+// The longest run of clear probes whose periods agree `within` (a share of
+// the period), or within close_multiple of a small whole ratio, with the median of their periods,
 // each brought back to the first's, and the spread between their quartiles.
 // `count` is 0 where no probe is clear.
 struct pitch_run {
@@ -127,7 +133,7 @@ struct pitch_run {
   double coarse = 0.0;
   double spread = 0.0;
 };
-pitch_run longest_agreeing_run(const std::vector<probe>& found);
+pitch_run longest_agreeing_run(const std::vector<probe>& found, double within = close_multiple);
 
 // Where the pitch of the run is trusted: where the run ends inside the loud
 // part, the probe at its end may reach into what follows, so up to its

@@ -1,0 +1,130 @@
+#include "analysis/partials.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// Each harmonic spans at least this many bins where partials are sought
+// off their harmonics, and where the noise is read between them: fewer
+// leave no bins far enough from the harmonics.
+constexpr int32_t bins_to_search = 8;
+// How far from where the stretch puts it a partial is sought, as a share
+// of the harmonics' spacing.
+constexpr double search_reach = 0.3;
+// A peak off the harmonic's bin counts as a partial where its power stands
+// this far above the noise's in the windowed bins (6 dB).
+constexpr double above_noise = 4.0;
+// The Hann window keeps this share of white noise's power in each bin.
+constexpr double hann_noise_share = 0.375;
+// A partial this far (in bins) from its harmonic's bin loses 3% of its
+// amplitude there (a quarter of a level); beyond it, the windowed peak
+// reads it instead where that reads higher.
+constexpr double on_bin_reach = 0.15;
+// Partials that set the stretch: within 40 dB of the strongest so far.
+constexpr double stretch_setting_share = 0.01;
+
+std::size_t at(int64_t i) { return static_cast<std::size_t>(i); }
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+}  // namespace
+
+partial_reading read_partials(const period_points& taken) {
+  partial_reading reading;
+  const auto groups = static_cast<double>(taken.separate.size());
+  const int32_t n = taken.points.count;
+  const int32_t k = taken.periods;
+  if (taken.separate.empty() || k < 1 || n < 1) return reading;
+  const int32_t half = n / 2;
+  std::vector<double> power(at(half) + 1, 0.0);
+  std::vector<double> windowed(at(half) + 1, 0.0);
+  const int32_t last = (n - 1) / 2 / k;
+  std::vector<cplx> mean(at(last) + 1, cplx{0.0, 0.0});
+  std::array<cplx, max_points> data;
+  std::array<cplx, max_points> other;
+  for (const std::vector<double>& group : taken.separate) {
+    for (int32_t i = 0; i < n; ++i) data[at(i)] = {group[at(i)], 0.0};
+    const cplx* x = fft(data.data(), other.data(), n);
+    for (int32_t b = 0; b <= half; ++b) power[at(b)] += x[at(b)].re * x[at(b)].re + x[at(b)].im * x[at(b)].im;
+    for (int32_t b = 1; b < half; ++b) {
+      const double re = 0.5 * x[at(b)].re - 0.25 * (x[at(b - 1)].re + x[at(b + 1)].re);
+      const double im = 0.5 * x[at(b)].im - 0.25 * (x[at(b - 1)].im + x[at(b + 1)].im);
+      windowed[at(b)] += re * re + im * im;
+    }
+    for (int32_t h = 0; h <= last; ++h) {
+      mean[at(h)].re += x[at(static_cast<int64_t>(h) * k)].re;
+      mean[at(h)].im += x[at(static_cast<int64_t>(h) * k)].im;
+    }
+  }
+  for (double& p : power) p /= groups;
+  for (double& p : windowed) p /= groups;
+
+  // The noise's power per bin around harmonic h: the median of the bins
+  // at least three from every harmonic, within a harmonic's spacing.
+  const auto noise_near = [&](int32_t h) {
+    if (k < bins_to_search) return 0.0;
+    std::vector<double> between;
+    for (int64_t b = static_cast<int64_t>(h - 1) * k; b <= static_cast<int64_t>(h + 1) * k; ++b) {
+      const int64_t off = b % k;
+      if (b < 1 || b > half || off < 3 || off > k - 3) continue;
+      between.push_back(power[at(b)]);
+    }
+    return median(between);
+  };
+
+  spectrum& s = reading.harmonics;
+  s.points = last + 1;
+  s.magnitude[0] = std::hypot(mean[0].re, mean[0].im) / groups;
+  reading.ratios.assign(at(last) + 1, 0.0);
+  double stretch = 0.0;  // B in f_h = h f0 sqrt(1 + B h^2)
+  std::vector<double> stretches;
+  for (int32_t h = 1; h <= last; ++h) {
+    const int64_t bin = static_cast<int64_t>(h) * k;
+    const double noise = noise_near(h);
+    const double coherent = std::hypot(mean[at(h)].re, mean[at(h)].im) / groups;
+    double amplitude = std::sqrt(std::max(coherent * coherent, power[at(bin)] - noise));
+    double ratio = h;
+    if (k >= bins_to_search && h >= 2) {
+      const double expected = static_cast<double>(bin) * std::sqrt(1.0 + stretch * h * h);
+      const auto lo = std::max<int64_t>(1, std::llround(expected - search_reach * k));
+      const auto hi = std::min<int64_t>(half - 1, std::llround(expected + search_reach * k));
+      int64_t best = lo;
+      for (int64_t b = lo + 1; b <= hi; ++b)
+        if (windowed[at(b)] > windowed[at(best)]) best = b;
+      const double floor = hann_noise_share * noise;
+      if (best > lo && best < hi && windowed[at(best)] > 0.0 && windowed[at(best - 1)] > 0.0 &&
+          windowed[at(best + 1)] > 0.0) {
+        const double a = std::log(windowed[at(best - 1)]);
+        const double c = std::log(windowed[at(best)]);
+        const double e = std::log(windowed[at(best + 1)]);
+        const double bend = a - 2.0 * c + e;
+        const double shift = bend < 0.0 ? 0.5 * (a - e) / bend : 0.0;
+        const double top = std::exp(c - 0.25 * (a - e) * shift);
+        const double position = static_cast<double>(best) + shift;
+        const bool on_bin = std::fabs(position - static_cast<double>(bin)) <= on_bin_reach;
+        const double own = 2.0 * std::sqrt(std::max(0.0, top - floor));
+        if (top > above_noise * floor && (on_bin || own > amplitude)) {
+          if (!on_bin) amplitude = own;
+          ratio = position / k;
+          if (own >= stretch_setting_share * s.peak) {
+            const double r = ratio / h;
+            stretches.push_back(std::max(0.0, (r * r - 1.0) / (static_cast<double>(h) * h)));
+            stretch = median(stretches);
+          }
+        }
+      }
+    }
+    s.magnitude[at(h)] = amplitude;
+    s.peak = std::max(s.peak, amplitude);
+    reading.ratios[at(h)] = ratio;
+  }
+  return reading;
+}

@@ -1,0 +1,267 @@
+#include "analysis/period/contour.hpp"
+
+#include "analysis/period/lag_correlation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace period_stages {
+
+namespace {
+
+// The harmonic followed: one of the first three keeps within reach of its
+// own frequency under a vibrato of a semitone, and is strong in most tones;
+// a higher one only where all three are this far (20 dB) below it.
+constexpr int32_t low_harmonics = 3;
+constexpr int32_t harmonics_weighed = 8;
+constexpr double low_harmonic_share = 0.01;  // of the power
+
+// Samples read at once: a long part is never held whole.
+constexpr int64_t block_samples = 16384;
+
+double wrapped(double angle) { return angle - 2.0 * pi * std::round(angle / (2.0 * pi)); }
+
+// The Hann window of 2 * half + 1 taps, times the harmonic's own turn from
+// the middle tap: e^(-i omega (j - half)).
+struct tap_table {
+  std::vector<double> re;
+  std::vector<double> im;
+};
+tap_table taps_for(int64_t half, double omega) {
+  tap_table t;
+  for (int64_t j = -half; j <= half; ++j) {
+    const double w = 0.5 + 0.5 * std::cos(pi * static_cast<double>(j) / static_cast<double>(half + 1));
+    t.re.push_back(w * std::cos(omega * static_cast<double>(j)));
+    t.im.push_back(-w * std::sin(omega * static_cast<double>(j)));
+  }
+  return t;
+}
+
+// The harmonic's phase at sample `centre` of `samples`: the window reaches
+// `half` samples to either side.
+struct phasor {
+  double re = 0.0;
+  double im = 0.0;
+};
+phasor measure(const sample_buffer& samples, int64_t centre, const tap_table& taps) {
+  const auto half = static_cast<int64_t>(taps.re.size() / 2);
+  const double* from = samples.data() + (centre - half);
+  double re = 0.0;
+  double im = 0.0;
+  for (std::size_t j = 0; j < taps.re.size(); ++j) {
+    re += from[j] * taps.re[j];
+    im += from[j] * taps.im[j];
+  }
+  return {re, im};
+}
+
+int32_t harmonic_to_follow(const sample_buffer& samples, int64_t half, int64_t marks, int64_t spacing,
+                           double period) {
+  const auto highest = static_cast<int32_t>(std::clamp<double>(std::floor(0.45 * period), 1.0, harmonics_weighed));
+  std::vector<double> power(static_cast<std::size_t>(highest) + 1, 0.0);
+  constexpr int64_t looks = 5;
+  for (int32_t h = 1; h <= highest; ++h) {
+    const tap_table taps = taps_for(half, 2.0 * pi * h / period);
+    for (int64_t l = 0; l < looks; ++l) {
+      const phasor z = measure(samples, half + (marks - 1) * (2 * l + 1) / (2 * looks) * spacing, taps);
+      power[static_cast<std::size_t>(h)] += z.re * z.re + z.im * z.im;
+    }
+  }
+  const auto strongest = [&](int32_t last) {
+    int32_t best = 1;
+    for (int32_t h = 2; h <= last; ++h)
+      if (power[static_cast<std::size_t>(h)] > power[static_cast<std::size_t>(best)]) best = h;
+    return best;
+  };
+  const int32_t low = strongest(std::min(low_harmonics, highest));
+  const int32_t any = strongest(highest);
+  return power[static_cast<std::size_t>(low)] >= low_harmonic_share * power[static_cast<std::size_t>(any)] ? low : any;
+}
+
+}  // namespace
+
+std::optional<phase_track> follow_phase(const region_signal& x, stretch part, double period) {
+  const int64_t half = std::max<int64_t>(2, std::llround(period));
+  const int64_t spacing = std::max<int64_t>(1, std::llround(period / 2.0));
+  constexpr int64_t fewest_marks = 8;
+  if (part.count < 2 * half + 1 + (fewest_marks - 1) * spacing) return std::nullopt;
+  const int64_t marks = (part.count - 2 * half - 1) / spacing + 1;
+  // The part is read a block of marks at a time.
+  const int64_t marks_per_block = std::max<int64_t>(1, (block_samples - 2 * half - 1) / spacing + 1);
+  sample_buffer samples;
+  const auto read_marks = [&](int64_t from, int64_t count) {
+    x.copy(part.first + from * spacing, (count - 1) * spacing + 2 * half + 1, samples);
+  };
+
+  phase_track track;
+  read_marks(0, std::min(marks, marks_per_block));
+  track.harmonic = harmonic_to_follow(samples, half, std::min(marks, marks_per_block), spacing, period);
+  const double omega = 2.0 * pi * track.harmonic / period;
+  const tap_table taps = taps_for(half, omega);
+  track.first = part.first + half;
+  track.spacing = spacing;
+  track.cycles.reserve(static_cast<std::size_t>(marks));
+  // The turn from one mark to the next at the followed harmonic's own
+  // frequency; what the phase adds to it is the pitch moving.
+  const double step = omega * static_cast<double>(spacing);
+  double previous = 0.0;
+  double turns = 0.0;
+  for (int64_t block = 0; block < marks; block += marks_per_block) {
+    const int64_t count = std::min(marks_per_block, marks - block);
+    if (block > 0) read_marks(block, count);
+    for (int64_t m = 0; m < count; ++m) {
+      const phasor z = measure(samples, half + m * spacing, taps);
+      const double phase = std::atan2(z.im, z.re);
+      if (block + m > 0) turns += step + wrapped(phase - previous - step);
+      previous = phase;
+      track.cycles.push_back(turns / (2.0 * pi * track.harmonic));
+    }
+  }
+  return track;
+}
+
+track_fit fit_line(const phase_track& track) {
+  const auto n = static_cast<double>(track.cycles.size());
+  double mean_t = 0.0;
+  double mean_c = 0.0;
+  for (std::size_t i = 0; i < track.cycles.size(); ++i) {
+    mean_t += static_cast<double>(i);
+    mean_c += track.cycles[i];
+  }
+  mean_t /= n;
+  mean_c /= n;
+  double tt = 0.0;
+  double tc = 0.0;
+  for (std::size_t i = 0; i < track.cycles.size(); ++i) {
+    const double dt = static_cast<double>(i) - mean_t;
+    tt += dt * dt;
+    tc += dt * (track.cycles[i] - mean_c);
+  }
+  track_fit fit;
+  const double per_mark = tt > 0.0 ? tc / tt : 0.0;
+  fit.slope = per_mark / static_cast<double>(track.spacing);
+  fit.offset = mean_c - per_mark * mean_t;
+  // Smoothed over five marks (two and a half periods): what is left of the
+  // measuring's own noise is then far below the departure of any pitch that
+  // moves enough to matter.
+  std::vector<double> departure;
+  for (std::size_t i = 0; i < track.cycles.size(); ++i)
+    departure.push_back(track.cycles[i] - fit.offset - per_mark * static_cast<double>(i));
+  constexpr std::size_t reach_marks = 2;
+  for (std::size_t i = reach_marks; i + reach_marks < departure.size(); ++i) {
+    double sum = 0.0;
+    for (std::size_t j = i - reach_marks; j <= i + reach_marks; ++j) sum += departure[j];
+    fit.largest_departure = std::max(fit.largest_departure, std::fabs(sum / (2 * reach_marks + 1)));
+  }
+  return fit;
+}
+
+pitch_motion motion_of(const phase_track& track, double sample_rate) {
+  pitch_motion motion;
+  const track_fit fit = fit_line(track);
+  const auto n = static_cast<int64_t>(track.cycles.size());
+  const int64_t s = std::max<int64_t>(1, std::llround(0.005 * sample_rate / static_cast<double>(track.spacing)));
+  if (n < 2 * s + 3 || !(fit.slope > 0.0)) return motion;
+  std::vector<double> cents;
+  std::vector<double> times;
+  for (int64_t i = s; i + s < n; ++i) {
+    const double f = (track.cycles[at(i + s)] - track.cycles[at(i - s)]) /
+                     static_cast<double>(2 * s * track.spacing);
+    if (!(f > 0.0)) continue;
+    cents.push_back(1200.0 * std::log2(f / fit.slope));
+    times.push_back(static_cast<double>(i * track.spacing) / sample_rate);
+  }
+  if (cents.size() < 3) return motion;
+  std::vector<double> sorted = cents;
+  std::sort(sorted.begin(), sorted.end());
+  const auto percentile = [&](double p) { return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))]; };
+  motion.spread_cents = percentile(0.95) - percentile(0.05);
+
+  // The pitch less its drift, and the sinusoid of 3 to 12 Hz that explains
+  // most of it.
+  const auto m = static_cast<double>(cents.size());
+  double mt = 0.0;
+  double mc = 0.0;
+  for (std::size_t i = 0; i < cents.size(); ++i) {
+    mt += times[i];
+    mc += cents[i];
+  }
+  mt /= m;
+  mc /= m;
+  double tt = 0.0;
+  double tc = 0.0;
+  for (std::size_t i = 0; i < cents.size(); ++i) {
+    tt += (times[i] - mt) * (times[i] - mt);
+    tc += (times[i] - mt) * (cents[i] - mc);
+  }
+  const double drift = tt > 0.0 ? tc / tt : 0.0;
+  double variance = 0.0;
+  for (std::size_t i = 0; i < cents.size(); ++i) {
+    cents[i] -= mc + drift * (times[i] - mt);
+    variance += cents[i] * cents[i];
+  }
+  variance /= m;
+  const double duration = times.back() - times.front();
+  motion.drift_cents = drift * duration;
+  double best_share = 0.0;
+  double best_rate = 0.0;
+  double best_amplitude = 0.0;
+  for (double rate = 3.0; rate <= 12.0 + 1e-9; rate += 0.05) {
+    if (duration * rate < 1.5) continue;
+    double c = 0.0;
+    double si = 0.0;
+    for (std::size_t i = 0; i < cents.size(); ++i) {
+      c += cents[i] * std::cos(2.0 * pi * rate * times[i]);
+      si += cents[i] * std::sin(2.0 * pi * rate * times[i]);
+    }
+    const double amplitude = 2.0 * std::hypot(c, si) / m;
+    const double share = variance > 0.0 ? amplitude * amplitude / 2.0 / variance : 0.0;
+    if (share > best_share) {
+      best_share = share;
+      best_rate = rate;
+      best_amplitude = amplitude;
+    }
+  }
+  constexpr double least_vibrato = 3.0;  // cents
+  if (best_share >= 0.5 && best_amplitude >= least_vibrato) motion.vibrato_rate = best_rate;
+  return motion;
+}
+
+double position_at(const phase_track& track, double cycles) {
+  const std::vector<double>& c = track.cycles;
+  const auto spacing = static_cast<double>(track.spacing);
+  std::size_t i = static_cast<std::size_t>(std::upper_bound(c.begin(), c.end(), cycles) - c.begin());
+  i = std::clamp<std::size_t>(i, 1, c.size() - 1) - 1;
+  const double rise = c[i + 1] - c[i];
+  const double into = rise > 0.0 ? (cycles - c[i]) / rise : 0.0;
+  return static_cast<double>(track.first) + spacing * (static_cast<double>(i) + into);
+}
+
+double local_periodicity(const region_signal& x, const phase_track& track) {
+  const auto n = static_cast<int64_t>(track.cycles.size());
+  constexpr int64_t s = 2;  // marks to either side: about two periods
+  constexpr int64_t looks = 8;
+  if (n < 2 * s + 1) return 0.0;
+  std::vector<double> values;
+  sample_buffer window;
+  for (int64_t l = 0; l < looks; ++l) {
+    const int64_t i = s + (n - 2 * s - 1) * (2 * l + 1) / (2 * looks);
+    const double rise = track.cycles[at(i + s)] - track.cycles[at(i - s)];
+    if (!(rise > 0.0)) {
+      values.push_back(0.0);
+      continue;
+    }
+    const double period = static_cast<double>(2 * s * track.spacing) / rise;
+    const int64_t width = std::max<int64_t>(1, std::llround(period));
+    const int64_t from = track.first + i * track.spacing - width - reach;
+    const int64_t count = 2 * width + ceil_to_int(period) + 2 * reach + 1;
+    if (from < 0 || from + count > x.size()) continue;
+    x.copy(from, count, window);
+    values.push_back(correlation_at(window, reach, 2 * width, period));
+  }
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace period_stages

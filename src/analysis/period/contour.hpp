@@ -1,0 +1,65 @@
+#pragma once
+
+// The contour: the tone's phase followed through a part, so that a pitch
+// that wavers or drifts can be laid onto the points period by period, and
+// how far and how fast it moved.
+
+#include "analysis/period/region.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace period_stages {
+
+// The fundamental's phase, in periods, at marks `spacing` samples apart
+// from `first` (samples of the region), counted from the first mark.
+struct phase_track {
+  int64_t first = 0;
+  int64_t spacing = 0;
+  std::vector<double> cycles;
+  int32_t harmonic = 1;  // the harmonic whose phase was followed
+};
+
+// Follows the phase of one of the tone's lowest harmonics (the strongest of
+// the first three, unless all three are far below a higher one) through
+// `part`: at every mark the harmonic's phase is measured over a Hann window
+// two periods wide, by its own frequency at `period`, and unwrapped from
+// mark to mark. A pitch within a semitone or so of `period` is followed.
+// Empty where the part holds too few marks.
+std::optional<phase_track> follow_phase(const region_signal& x, stretch part, double period);
+
+// The line through the track by least squares: its slope is the mean
+// frequency, in periods per sample.
+struct track_fit {
+  double offset = 0.0;  // periods at the first mark
+  double slope = 0.0;   // periods per sample
+  // The furthest the track lies from the line, smoothed over a few marks,
+  // in periods.
+  double largest_departure = 0.0;
+};
+track_fit fit_line(const phase_track& track);
+
+// How far the pitch moved along the track: the instantaneous pitch over
+// about 10 ms at every mark, in cents from the mean, and the spread
+// between its 5th and 95th percentiles; the vibrato rate where a
+// sinusoid of 3 to 12 Hz explains most of what moves once the drift is
+// taken out (0 where none does, or the pitch moves less than 3 cents).
+struct pitch_motion {
+  double spread_cents = 0.0;
+  double drift_cents = 0.0;  // of the line through the pitch, from end to end
+  double vibrato_rate = 0.0;  // Hz
+};
+pitch_motion motion_of(const phase_track& track, double sample_rate);
+
+// The sample position (in the region) where the track reaches `cycles`
+// periods, by linear interpolation between its marks, extended along the
+// end marks' slope beyond them.
+double position_at(const phase_track& track, double cycles);
+
+// The median correlation of one period with the next at up to eight marks
+// spread over the track, each at its local period: near 1 for a tone that
+// is followed, low for noise or notes that do not share a period.
+double local_periodicity(const region_signal& x, const phase_track& track);
+
+}  // namespace period_stages
