@@ -10,10 +10,10 @@ namespace {
 // Each harmonic spans at least this many bins where partials are sought
 // off their harmonics, and where the noise is read between them: fewer
 // leave no bins far enough from the harmonics.
-constexpr int32_t bins_to_search = 8;
+constexpr int32_t bins_to_search = 6;
 // How far from where the stretch puts it a partial is sought, as a share
 // of the harmonics' spacing.
-constexpr double search_reach = 0.3;
+constexpr double search_reach = 0.35;
 // A peak off the harmonic's bin counts as a partial where its power stands
 // this far above the noise's in the windowed bins (6 dB).
 constexpr double above_noise = 4.0;
@@ -67,17 +67,24 @@ partial_reading read_partials(const period_points& taken) {
   for (double& p : power) p /= groups;
   for (double& p : windowed) p /= groups;
 
-  // The noise's power per bin around harmonic h: the median of the bins
-  // at least three from every harmonic, within a harmonic's spacing.
-  const auto noise_near = [&](int32_t h) {
+  // Where partial m lies, in bins, for a stretch B of the partials.
+  const auto partial_bin = [&](double m, double b) { return k * m * std::sqrt(1.0 + b * m * m); };
+  // The noise's power per bin around partial h: the median of the bins at
+  // least three from where every partial lies, within a harmonic's spacing,
+  // read in the windowed power (where a partial off its bin leaks far less
+  // into them) and scaled to the bins' own.
+  const auto noise_near = [&](int32_t h, double b) {
     if (k < bins_to_search) return 0.0;
     std::vector<double> between;
-    for (int64_t b = static_cast<int64_t>(h - 1) * k; b <= static_cast<int64_t>(h + 1) * k; ++b) {
-      const int64_t off = b % k;
-      if (b < 1 || b > half || off < 3 || off > k - 3) continue;
-      between.push_back(power[at(b)]);
+    const auto from = static_cast<int64_t>(std::ceil(partial_bin(h - 1, b)));
+    const auto to = static_cast<int64_t>(std::floor(partial_bin(h + 1, b)));
+    for (int64_t bin = std::max<int64_t>(from, 1); bin <= to && bin < half; ++bin) {
+      bool clear = true;
+      for (int32_t m = std::max(1, h - 2); m <= h + 2; ++m)
+        if (std::fabs(static_cast<double>(bin) - partial_bin(m, b)) < 3.0) clear = false;
+      if (clear) between.push_back(windowed[at(bin)]);
     }
-    return median(between);
+    return median(between) / hann_noise_share;
   };
 
   spectrum& s = reading.harmonics;
@@ -85,15 +92,16 @@ partial_reading read_partials(const period_points& taken) {
   s.magnitude[0] = std::hypot(mean[0].re, mean[0].im) / groups;
   reading.ratios.assign(at(last) + 1, 0.0);
   double stretch = 0.0;  // B in f_h = h f0 sqrt(1 + B h^2)
-  std::vector<double> stretches;
+  double stretch_sum = 0.0;
+  double stretch_weight = 0.0;
   for (int32_t h = 1; h <= last; ++h) {
     const int64_t bin = static_cast<int64_t>(h) * k;
-    const double noise = noise_near(h);
+    const double noise = noise_near(h, stretch);
     const double coherent = std::hypot(mean[at(h)].re, mean[at(h)].im) / groups;
     double amplitude = std::sqrt(std::max(coherent * coherent, power[at(bin)] - noise));
     double ratio = h;
     if (k >= bins_to_search && h >= 2) {
-      const double expected = static_cast<double>(bin) * std::sqrt(1.0 + stretch * h * h);
+      const double expected = partial_bin(h, stretch);
       const auto lo = std::max<int64_t>(1, std::llround(expected - search_reach * k));
       const auto hi = std::min<int64_t>(half - 1, std::llround(expected + search_reach * k));
       int64_t best = lo;
@@ -115,9 +123,14 @@ partial_reading read_partials(const period_points& taken) {
           if (!on_bin) amplitude = own;
           ratio = position / k;
           if (own >= stretch_setting_share * s.peak) {
+            // B by least squares over the partials found so far, from
+            // (f_h / h f0)^2 - 1 = B h^2: the upper partials, which move
+            // furthest, weigh most.
             const double r = ratio / h;
-            stretches.push_back(std::max(0.0, (r * r - 1.0) / (static_cast<double>(h) * h)));
-            stretch = median(stretches);
+            const double h2 = static_cast<double>(h) * h;
+            stretch_sum += h2 * (r * r - 1.0);
+            stretch_weight += h2 * h2;
+            stretch = std::max(0.0, stretch_sum / stretch_weight);
           }
         }
       }

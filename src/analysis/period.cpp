@@ -86,6 +86,7 @@ constexpr double followed_periodicity = 0.7;
 // they are all far below a higher one, the period found is more likely
 // the common period of notes sounding together than a tone's.
 constexpr double widest_spread = 250.0;  // cents
+constexpr int most_coarse_multiple = 4;
 constexpr double widest_drift = 100.0;   // cents
 // How far (in periods) the phase may depart from one steady pitch before the
 // periods are laid out along the contour: at harmonic 32 a departure of
@@ -184,21 +185,31 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   // they were measured, the period is measured again without them.
   const double periodicity = periodicity_over(x, measured, r.period);
   std::optional<phase_track> track;
-  const std::optional<no_period> reason = doubt(periodicity, r.long_value);
-  if (reason) {
-    track = follow_phase(x, measured, r.period);
-    if (!track || track->harmonic > 3 || local_periodicity(x, *track) < followed_periodicity)
-      return none(*reason);
+  if (const std::optional<no_period> reason = doubt(periodicity, r.long_value)) {
+    // The pitch may move: it is followed from the coarse period over the
+    // part of the loud part where the level holds, since the probes, each
+    // at one period, agree over little of a vibrato.
+    const std::optional<stretch> level_holds = steady_part(x, loud, chosen.lag, sample_rate);
+    const stretch part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
+    // The coarse period of a vibrato may be a fraction of the period: the
+    // shortest multiple of it whose periods resemble each other is taken.
+    for (int m = 1; m <= most_coarse_multiple && m * chosen.lag <= lags.longest; ++m) {
+      track = follow_phase(x, part, m * chosen.lag);
+      if (track && track->divisor > 1) track = follow_phase(x, part, m * chosen.lag / track->divisor);
+      if (track && track->harmonic <= 3 && local_periodicity(x, *track) >= followed_periodicity) break;
+      track.reset();
+    }
+    if (!track) return none(*reason);
     const pitch_motion motion = motion_of(*track, sample_rate);
     if (motion.spread_cents > widest_spread || std::fabs(motion.drift_cents) > widest_drift) return none(*reason);
-  }
-  if (lines.outside_range) return none(no_period::out_of_range);
-  if (reason) {
     const track_fit fit = fit_line(*track);
     if (!(fit.slope > 0.0)) return none(*reason);
     r.period = 1.0 / fit.slope;
     if (r.period < wanted->shortest_period || r.period > lags.longest) return none(no_period::out_of_range);
-    steady = measured;
+    steady = part;
+    measured = part;
+  } else if (lines.outside_range) {
+    return none(no_period::out_of_range);
   } else {
     const stretch kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
     if (kept.count != steady.count) {

@@ -248,8 +248,19 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
   // it: along the contour, those between its first and last marks.
   int64_t available = 0;
   double first_start = 0.0;
+  int64_t first_cycle = 0;
   if (moving) {
-    available = static_cast<int64_t>(std::floor(found.cycles.back()));
+    // Whole periods from the first whose start has the interpolation's
+    // room before it, to the last whose end has it after it.
+    const double last_cycle = found.cycles.back();
+    while (static_cast<double>(first_cycle) < last_cycle && position_on_contour(found, static_cast<double>(first_cycle)) <
+                                           static_cast<double>(interpolation_reach))
+      ++first_cycle;
+    double end_cycle = std::floor(last_cycle);
+    while (end_cycle > static_cast<double>(first_cycle) &&
+           position_on_contour(found, end_cycle) + interpolation_reach + 1 > static_cast<double>(total))
+      end_cycle -= 1.0;
+    available = static_cast<int64_t>(end_cycle) - first_cycle;
   } else {
     if (found.steady_first < 0 || found.steady_count < 1 || found.steady_first + found.steady_count > total)
       return std::nullopt;
@@ -275,7 +286,7 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
     for (int32_t j = 0; j < n; ++j) {
       const double into = static_cast<double>(j) * span / n;  // in samples at the mean period
       positions[static_cast<std::size_t>(j)] =
-          moving ? position_on_contour(found, static_cast<double>(offset) + into / period)
+          moving ? position_on_contour(found, static_cast<double>(first_cycle + offset) + into / period)
                  : first_start + static_cast<double>(offset) * period + into;
     }
     const double lowest = std::floor(positions.front()) - interpolation_reach + 1;

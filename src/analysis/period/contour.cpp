@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t low_harmonics = 3;
 constexpr int32_t harmonics_weighed = 8;
 constexpr double low_harmonic_share = 0.01;  // of the power
+constexpr double faint_share = 0.001;
 
 // Samples read at once: a long part is never held whole.
 constexpr int64_t block_samples = 16384;
@@ -55,8 +56,16 @@ phasor measure(const sample_buffer& samples, int64_t centre, const tap_table& ta
   return {re, im};
 }
 
-int32_t harmonic_to_follow(const sample_buffer& samples, int64_t half, int64_t marks, int64_t spacing,
-                           double period) {
+struct harmonic_choice {
+  int32_t harmonic = 1;
+  int32_t divisor = 1;
+};
+
+// The harmonic to follow and, where the tone has no power to speak of
+// (30 dB below the strongest) at any harmonic but those of a half or a
+// third of the period, that whole fraction.
+harmonic_choice harmonic_to_follow(const sample_buffer& samples, int64_t half, int64_t marks, int64_t spacing,
+                                   double period) {
   const auto highest = static_cast<int32_t>(std::clamp<double>(std::floor(0.45 * period), 1.0, harmonics_weighed));
   std::vector<double> power(static_cast<std::size_t>(highest) + 1, 0.0);
   constexpr int64_t looks = 5;
@@ -75,7 +84,21 @@ int32_t harmonic_to_follow(const sample_buffer& samples, int64_t half, int64_t m
   };
   const int32_t low = strongest(std::min(low_harmonics, highest));
   const int32_t any = strongest(highest);
-  return power[static_cast<std::size_t>(low)] >= low_harmonic_share * power[static_cast<std::size_t>(any)] ? low : any;
+  harmonic_choice choice;
+  choice.harmonic =
+      power[static_cast<std::size_t>(low)] >= low_harmonic_share * power[static_cast<std::size_t>(any)] ? low : any;
+  for (const int32_t d : {2, 3}) {
+    if (highest < 2 * d) continue;
+    bool silent_between = true;
+    for (int32_t h = 1; h <= highest; ++h)
+      if (h % d != 0 && power[static_cast<std::size_t>(h)] >= faint_share * power[static_cast<std::size_t>(any)])
+        silent_between = false;
+    if (silent_between) {
+      choice.divisor = d;
+      break;
+    }
+  }
+  return choice;
 }
 
 }  // namespace
@@ -95,7 +118,9 @@ std::optional<phase_track> follow_phase(const region_signal& x, stretch part, do
 
   phase_track track;
   read_marks(0, std::min(marks, marks_per_block));
-  track.harmonic = harmonic_to_follow(samples, half, std::min(marks, marks_per_block), spacing, period);
+  const harmonic_choice choice = harmonic_to_follow(samples, half, std::min(marks, marks_per_block), spacing, period);
+  track.harmonic = choice.harmonic;
+  track.divisor = choice.divisor;
   const double omega = 2.0 * pi * track.harmonic / period;
   const tap_table taps = taps_for(half, omega);
   track.first = part.first + half;

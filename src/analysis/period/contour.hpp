@@ -19,6 +19,10 @@ struct phase_track {
   int64_t spacing = 0;
   std::vector<double> cycles;
   int32_t harmonic = 1;  // the harmonic whose phase was followed
+  // Where every harmonic of the period but those of a half (or a third)
+  // of it is 30 dB or more below the strongest, 2 (or 3): the period
+  // heard is that fraction of the one followed.
+  int32_t divisor = 1;
 };
 
 // Follows the phase of one of the tone's lowest harmonics (the strongest of
