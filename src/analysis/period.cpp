@@ -76,18 +76,6 @@ constexpr double highest_lowest_harmonic = 10.0;
 constexpr double lowest_pitch_from_high_lines = 25.0;  // Hz
 // The probes look first for periods up to 1/25 s.
 constexpr double usual_lowest_pitch = 25.0;  // Hz
-// A pitch followed through a part whose periods resemble each other at
-// least this much (one period with the next, each at its own length) is a
-// tone whose pitch moves; noise and notes that share no period fall short.
-constexpr double followed_periodicity = 0.7;
-// The widest a pitch may move and still be one note's: a vibrato of a
-// semitone either way spans 200 cents; a pitch that glides further than
-// a semitone over the part is changing note. The contour must follow one of the three lowest harmonics: where
-// they are all far below a higher one, the period found is more likely
-// the common period of notes sounding together than a tone's.
-constexpr double widest_spread = 250.0;  // cents
-constexpr int most_coarse_multiple = 4;
-constexpr double widest_drift = 100.0;   // cents
 // How far (in periods) the phase may depart from one steady pitch before the
 // periods are laid out along the contour: at harmonic 32 a departure of
 // 1/200 of a period turns the harmonic by under a sixth of a turn.
@@ -188,22 +176,17 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   if (const std::optional<no_period> reason = doubt(periodicity, r.long_value)) {
     // The pitch may move: it is followed from the coarse period over the
     // part of the loud part where the level holds, since the probes, each
-    // at one period, agree over little of a vibrato.
+    // at one period, agree over little of a vibrato; where it moves too far
+    // there (a voice's intonation), over the part the probes agree on.
     const std::optional<stretch> level_holds = steady_part(x, loud, chosen.lag, sample_rate);
-    const stretch part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
-    // The coarse period of a vibrato may be a fraction of the period: the
-    // shortest multiple of it whose periods resemble each other is taken.
-    for (int m = 1; m <= most_coarse_multiple && m * chosen.lag <= lags.longest; ++m) {
-      track = follow_phase(x, part, m * chosen.lag);
-      if (track && track->divisor > 1) track = follow_phase(x, part, m * chosen.lag / track->divisor);
-      if (track && track->harmonic <= 3 && local_periodicity(x, *track) >= followed_periodicity) break;
-      track.reset();
+    stretch part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
+    track = follow_moving_pitch(x, part, chosen.lag, lags.longest, sample_rate);
+    if (!track && part.first != measured.first && part.count != measured.count) {
+      part = measured;
+      track = follow_moving_pitch(x, part, chosen.lag, lags.longest, sample_rate);
     }
     if (!track) return none(*reason);
-    const pitch_motion motion = motion_of(*track, sample_rate);
-    if (motion.spread_cents > widest_spread || std::fabs(motion.drift_cents) > widest_drift) return none(*reason);
     const track_fit fit = fit_line(*track);
-    if (!(fit.slope > 0.0)) return none(*reason);
     r.period = 1.0 / fit.slope;
     if (r.period < wanted->shortest_period || r.period > lags.longest) return none(no_period::out_of_range);
     steady = part;

@@ -17,6 +17,19 @@ constexpr int32_t harmonics_weighed = 8;
 constexpr double low_harmonic_share = 0.01;  // of the power
 constexpr double faint_share = 0.001;
 
+// A pitch followed through a part whose periods resemble each other at
+// least this much (one period with the next, each at its own length) is a
+// tone whose pitch moves; noise and notes that share no period fall short.
+constexpr double followed_periodicity = 0.7;
+// The widest a pitch may move and still be one note's: a vibrato of a
+// semitone either way spans 200 cents; a pitch that drifts further than
+// a semitone over the part is changing note.
+constexpr double widest_spread = 250.0;  // cents
+constexpr double widest_drift = 100.0;   // cents
+// The coarse period of a vibrato may be a fraction of the period, where
+// the probes, each at one period, caught the pitch moving.
+constexpr int most_coarse_multiple = 4;
+
 // Samples read at once: a long part is never held whole.
 constexpr int64_t block_samples = 16384;
 
@@ -287,6 +300,20 @@ double local_periodicity(const region_signal& x, const phase_track& track) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch part, double coarse, double longest,
+                                               double sample_rate) {
+  for (int m = 1; m <= most_coarse_multiple && m * coarse <= longest; ++m) {
+    std::optional<phase_track> track = follow_phase(x, part, m * coarse);
+    if (track && track->divisor > 1) track = follow_phase(x, part, m * coarse / track->divisor);
+    if (!track || track->harmonic > low_harmonics || local_periodicity(x, *track) < followed_periodicity) continue;
+    const pitch_motion motion = motion_of(*track, sample_rate);
+    if (motion.spread_cents > widest_spread || std::fabs(motion.drift_cents) > widest_drift) return std::nullopt;
+    if (!(fit_line(*track).slope > 0.0)) return std::nullopt;
+    return track;
+  }
+  return std::nullopt;
 }
 
 }  // namespace period_stages

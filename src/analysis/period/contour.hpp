@@ -66,4 +66,14 @@ double position_at(const phase_track& track, double cycles);
 // is followed, low for noise or notes that do not share a period.
 double local_periodicity(const region_signal& x, const phase_track& track);
 
+// The pitch of a tone that moves, followed through `part` from a coarse
+// period: the track from the shortest multiple of `coarse` (up to four
+// times it, and at most `longest`) that follows one of the tone's three
+// lowest harmonics through periods that resemble each other (a local
+// periodicity of 0.7 or more), over a pitch that spans at most 250 cents
+// and drifts at most a semitone. Empty where none does: noise, notes that
+// share no period, a glide from note to note.
+std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch part, double coarse, double longest,
+                                               double sample_rate);
+
 }  // namespace period_stages
