@@ -1,0 +1,236 @@
+// The pitch of waveforms made sample by sample from a phase, with no
+// band-limiting, as simple synthesisers make them, and the two ends of the
+// periods looked for. A naive waveform's harmonics above half the rate fold
+// back between its harmonics, so its samples repeat exactly only after many
+// periods, if ever; the period found must still be the one heard.
+#include "analysis/period.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <iterator>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double amplitude = 0.8;
+constexpr double cents_tolerance = 5.0;
+
+enum class waveform { sine, square, sawtooth, triangle, trapezium };
+
+const char* waveform_name(waveform shape) {
+  switch (shape) {
+    case waveform::sine:
+      return "sine";
+    case waveform::square:
+      return "square";
+    case waveform::sawtooth:
+      return "sawtooth";
+    case waveform::triangle:
+      return "triangle";
+    case waveform::trapezium:
+      return "trapezium";
+  }
+  return "?";
+}
+
+const char* reason_name(no_period reason) {
+  switch (reason) {
+    case no_period::silence:
+      return "silence";
+    case no_period::too_short:
+      return "too short";
+    case no_period::noise:
+      return "noise";
+    case no_period::out_of_range:
+      return "out of range";
+    case no_period::unsteady:
+      return "unsteady";
+  }
+  return "?";
+}
+
+// One cycle of the shape at `phase` in [0, 1), from -1 to 1.
+double shape_at(waveform shape, double phase) {
+  switch (shape) {
+    case waveform::sine:
+      return std::sin(2.0 * pi * phase);
+    case waveform::square:
+      return phase < 0.5 ? -1.0 : 1.0;
+    case waveform::sawtooth:
+      return 2.0 * phase - 1.0;
+    case waveform::triangle:
+      return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
+    case waveform::trapezium:  // rise, hold high, fall, hold low: a quarter each
+      if (phase < 0.25) return 8.0 * phase - 1.0;
+      if (phase < 0.5) return 1.0;
+      if (phase < 0.75) return 1.0 - 8.0 * (phase - 0.5);
+      return -1.0;
+  }
+  return 0.0;
+}
+
+// Linear fades, as an editor puts on a note cut from a longer recording:
+// the level changes, so the steady part must leave them out.
+struct fades {
+  double in = 0.0;   // seconds
+  double out = 0.0;  // seconds
+};
+
+// The waveform from a phase accumulator, rounded to 16 bits as it would
+// be stored.
+std::vector<double> naive_tone(waveform shape, double rate, double frequency, double seconds, fades fade) {
+  const auto count = static_cast<std::size_t>(std::llround(rate * seconds));
+  std::vector<double> out(count);
+  const double step = frequency / rate;
+  const double fade_in = fade.in * rate;
+  const double fade_out = fade.out * rate;
+  double phase = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    double gain = amplitude;
+    const auto t = static_cast<double>(i);
+    const auto left = static_cast<double>(count - 1 - i);
+    if (t < fade_in) gain *= t / fade_in;
+    if (left < fade_out) gain *= left / fade_out;
+    out[i] = std::round(gain * shape_at(shape, phase) * 32768.0) / 32768.0;
+    phase += step;
+    if (phase >= 1.0) phase -= 1.0;
+  }
+  return out;
+}
+
+// The rule the search refuses by: faster than 0.45 of the rate, or a
+// period longer than the 4096 points of the analysis.
+bool out_of_range(double rate, double frequency) {
+  const period_limits limits;
+  const double period = rate / frequency;
+  return period > limits.longest_period || period < limits.shortest_period;
+}
+
+double cents_between(double found, double expected) { return 1200.0 * std::log2(found / expected); }
+
+// Found within the tolerance, or refused as out of range exactly where the
+// rule says so.
+void expect_heard(std::span<const double> samples, double rate, double frequency) {
+  const period_search search = find_period(samples, rate);
+  if (out_of_range(rate, frequency)) {
+    EXPECT_FALSE(search.found) << "read as " << (search.found ? rate / search.found->period : 0.0) << " Hz";
+    EXPECT_STREQ(reason_name(search.reason), "out of range");
+    return;
+  }
+  ASSERT_TRUE(search.found) << reason_name(search.reason);
+  const double found = rate / search.found->period;
+  EXPECT_NEAR(cents_between(found, frequency), 0.0, cents_tolerance) << "read as " << found << " Hz";
+}
+
+struct naive_case {
+  waveform shape;
+  double rate;
+  double frequency;
+  double seconds;
+  bool faded;
+};
+
+// Three pitches a rate, for every shape: 16 Hz, a fifth of the rate, and
+// one between them that moves up the span (log-uniform) from rate to rate,
+// so that together the rates cover it. Half of the tones are faded, in
+// turn, so that every shape meets fades at every rate. 16 Hz at 96000 is
+// 6000 samples, beyond the longest period, and must be refused. Half a
+// second at the highest rate, as many samples as a second at 48000, keeps
+// the table quick under the sanitizers.
+std::vector<naive_case> naive_cases() {
+  constexpr waveform shapes[] = {waveform::sine, waveform::square, waveform::sawtooth, waveform::triangle,
+                                 waveform::trapezium};
+  constexpr double rates[] = {22050.0, 44100.0, 48000.0, 96000.0};
+  constexpr int rate_count = static_cast<int>(std::size(rates));
+  std::vector<naive_case> cases;
+  for (int r = 0; r < rate_count; ++r) {
+    const double rate = rates[r];
+    const double highest = rate / 5.0;
+    const double between = 16.0 * std::pow(highest / 16.0, (r + 1.0) / (rate_count + 1.0));
+    const double seconds = rate > 48000.0 ? 0.5 : 1.0;
+    int row = 0;
+    for (const double frequency : {16.0, between, highest})
+      for (const waveform shape : shapes) cases.push_back({shape, rate, frequency, seconds, row++ % 2 == 1});
+  }
+  return cases;
+}
+
+// Names the case in a failure and in the list of tests, not its bytes.
+void PrintTo(const naive_case& c, std::ostream* out) {
+  *out << waveform_name(c.shape) << " at " << c.frequency << " Hz, " << c.rate << " a second"
+       << (c.faded ? ", faded" : "");
+}
+
+class NaiveWaveformPitch : public testing::TestWithParam<naive_case> {};
+
+TEST_P(NaiveWaveformPitch, IsTheSynthesisedOne) {
+  const naive_case& c = GetParam();
+  const fades fade = c.faded ? fades{0.1, 0.2} : fades{};
+  expect_heard(naive_tone(c.shape, c.rate, c.frequency, c.seconds, fade), c.rate, c.frequency);
+}
+
+std::string naive_case_name(const testing::TestParamInfo<naive_case>& info) {
+  const naive_case& c = info.param;
+  char text[96];
+  std::snprintf(text, sizeof text, "%s_%.0fHz_at_%.0fHz%s", waveform_name(c.shape), c.rate, c.frequency,
+                c.faded ? "_faded" : "");
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NaiveWaveformPitch, testing::ValuesIn(naive_cases()), naive_case_name);
+
+// A sum of harmonics of `frequency`, harmonic h at amplitudes[h - 1], none
+// at or above half the rate, rounded to 16 bits.
+std::vector<double> harmonic_tone(double rate, double frequency, const std::vector<double>& amplitudes,
+                                  double seconds) {
+  std::vector<double> out(static_cast<std::size_t>(std::llround(rate * seconds)));
+  double total = 0.0;
+  for (const double a : amplitudes) total += a;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double cycles = static_cast<double>(i) * frequency / rate;
+    double sum = 0.0;
+    for (std::size_t h = 1; h <= amplitudes.size(); ++h)
+      sum += amplitudes[h - 1] * std::sin(2.0 * pi * (static_cast<double>(h) * cycles + 0.1 * static_cast<double>(h)));
+    out[i] = std::round(amplitude / total * sum * 32768.0) / 32768.0;
+  }
+  return out;
+}
+
+struct range_end_case {
+  double rate;
+  double period;  // samples
+  std::vector<double> amplitudes;
+};
+
+// Just inside each end of the periods looked for, found; just outside,
+// refused rather than read as a multiple or a fraction. The ends are
+// counted in samples, whatever the rate. The shortest periods hold only a
+// fundamental below half the rate; the longest have a few harmonics, as a
+// low note has.
+TEST(PeriodRangeEnds, InsideFoundOutsideRefused) {
+  const std::vector<double> low_note = {1.0, 0.6, 0.4, 0.25, 0.15};
+  // 21.8 Hz at 96000 is beyond the longest period, though it would be
+  // found at 44100.
+  const range_end_case cases[] = {
+      {44100.0, 2.3, {1.0}}, {96000.0, 2.3, {1.0}},       {44100.0, 2.1, {1.0}},
+      {96000.0, 2.1, {1.0}}, {44100.0, 4000.0, low_note}, {96000.0, 4400.0, low_note},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.period) + " samples at " + std::to_string(static_cast<int>(c.rate)));
+    const double frequency = c.rate / c.period;
+    // A dozen periods let the long ones show a steady part; the short ones
+    // need little.
+    const double seconds = std::max(0.2, 12.0 * c.period / c.rate);
+    expect_heard(harmonic_tone(c.rate, frequency, c.amplitudes, seconds), c.rate, frequency);
+  }
+}
+
+}  // namespace
