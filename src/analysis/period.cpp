@@ -140,7 +140,9 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   probes.reset();
   // A pitch under vibrato agrees with itself only loosely from probe to
   // probe: the contour below tells it from notes that share no period.
-  if (found.size() >= 4 && run.count * 4 < found.size()) run = longest_agreeing_run(found, vibrato_width);
+  const pitch_run loose = longest_agreeing_run(found, vibrato_width);
+  const bool pitch_may_move = loose.count > run.count;
+  if (found.size() >= 4 && run.count * 4 < found.size()) run = loose;
   if (found.size() >= 4 && run.count * 4 < found.size()) return none(no_period::unsteady);
 
   // 3. The steady part.
@@ -173,27 +175,32 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   // they were measured, the period is measured again without them.
   const double periodicity = periodicity_over(x, measured, r.period);
   std::optional<phase_track> track;
-  if (const std::optional<no_period> reason = doubt(periodicity, r.long_value)) {
+  const std::optional<no_period> reason = doubt(periodicity, r.long_value);
+  if (reason || pitch_may_move) {
     // The pitch may move: it is followed from the coarse period over the
     // part of the loud part where the level holds, since the probes, each
-    // at one period, agree over little of a vibrato; where it moves too far
-    // there (a voice's intonation), over the part the probes agree on.
+    // at one period, agree over little of a vibrato or a drift; where it
+    // moves too far there (a voice's intonation), over the part the probes
+    // agree on. A pitch that holds over the part the probes agree on is
+    // taken over the longer part where it is followed.
     const std::optional<stretch> level_holds = steady_part(x, loud, chosen.lag, sample_rate);
     stretch part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
     track = follow_moving_pitch(x, part, chosen.lag, lags.longest, sample_rate);
-    if (!track && part.first != measured.first && part.count != measured.count) {
+    if (!track && reason && part.first != measured.first && part.count != measured.count) {
       part = measured;
       track = follow_moving_pitch(x, part, chosen.lag, lags.longest, sample_rate);
     }
-    if (!track) return none(*reason);
-    const track_fit fit = fit_line(*track);
-    r.period = 1.0 / fit.slope;
-    if (r.period < wanted->shortest_period || r.period > lags.longest) return none(no_period::out_of_range);
-    steady = part;
-    measured = part;
-  } else if (lines.outside_range) {
-    return none(no_period::out_of_range);
-  } else {
+    if (!reason && track && part.count <= steady.count) track.reset();
+    if (reason && !track) return none(*reason);
+    if (track) {
+      r.period = 1.0 / fit_line(*track).mean_slope;
+      if (r.period < wanted->shortest_period || r.period > lags.longest) return none(no_period::out_of_range);
+      steady = part;
+      measured = part;
+    }
+  }
+  if (!track) {
+    if (lines.outside_range) return none(no_period::out_of_range);
     const stretch kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
     if (kept.count != steady.count) {
       steady = kept;

@@ -179,6 +179,9 @@ track_fit fit_line(const phase_track& track) {
   const double per_mark = tt > 0.0 ? tc / tt : 0.0;
   fit.slope = per_mark / static_cast<double>(track.spacing);
   fit.offset = mean_c - per_mark * mean_t;
+  if (track.cycles.size() >= 2)
+    fit.mean_slope = (track.cycles.back() - track.cycles.front()) /
+                     static_cast<double>((static_cast<int64_t>(track.cycles.size()) - 1) * track.spacing);
   // Smoothed over five marks (two and a half periods): what is left of the
   // measuring's own noise is then far below the departure of any pitch that
   // moves enough to matter.
@@ -310,7 +313,7 @@ std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch p
     if (!track || track->harmonic > low_harmonics || local_periodicity(x, *track) < followed_periodicity) continue;
     const pitch_motion motion = motion_of(*track, sample_rate);
     if (motion.spread_cents > widest_spread || std::fabs(motion.drift_cents) > widest_drift) return std::nullopt;
-    if (!(fit_line(*track).slope > 0.0)) return std::nullopt;
+    if (!(fit_line(*track).mean_slope > 0.0)) return std::nullopt;
     return track;
   }
   return std::nullopt;

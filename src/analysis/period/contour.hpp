@@ -38,6 +38,9 @@ std::optional<phase_track> follow_phase(const region_signal& x, stretch part, do
 struct track_fit {
   double offset = 0.0;  // periods at the first mark
   double slope = 0.0;   // periods per sample
+  // The mean frequency over the track, from its first mark to its last:
+  // periods per sample.
+  double mean_slope = 0.0;
   // The furthest the track lies from the line, smoothed over a few marks,
   // in periods.
   double largest_departure = 0.0;
