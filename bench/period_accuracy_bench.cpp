@@ -20,6 +20,7 @@
 // 0.03 cent, the levels right on (nearly) every tone. Each tone that misses
 // a goal is listed on standard error.
 #include "analysis/level_scale.hpp"
+#include "analysis/partials.hpp"
 #include "analysis/period.hpp"
 #include "analysis/period_analysis.hpp"
 #include "analysis/stretch_analysis.hpp"
@@ -79,8 +80,9 @@ outcome study(int i, tone_random& random, bool report) {
   int first_wrong = 0;
   int first_exact = 0;
   int first_read = 0;
-  if (const auto points = search.found ? resample_periods(samples, *search.found) : std::nullopt) {
-    const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), *points);
+  // As --auto reads it: the groups laid out one by one, read partial by partial.
+  if (const auto points = search.found ? lay_period_groups(sample_span(samples), *search.found) : std::nullopt) {
+    const spectrum harmonics = read_partials(*points).harmonics;
     const double strongest = *std::max_element(recipe.amplitudes.begin(), recipe.amplitudes.end());
     for (std::size_t h = 1; h <= recipe.amplitudes.size(); ++h) {
       const int expected = level_for_ratio(recipe.amplitudes[h - 1] / strongest);

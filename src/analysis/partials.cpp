@@ -20,11 +20,14 @@ constexpr double above_noise = 4.0;
 // The Hann window keeps this share of white noise's power in each bin.
 constexpr double hann_noise_share = 0.375;
 // A partial this far (in bins) from its harmonic's bin loses 3% of its
-// amplitude there (a quarter of a level); beyond it, the windowed peak
-// reads it instead where that reads higher.
+// amplitude there (a quarter of a level); where the stretch puts it
+// further, the windowed peak reads it instead where that reads higher.
 constexpr double on_bin_reach = 0.15;
-// Partials that set the stretch: within 40 dB of the strongest so far.
+// Partials that set the stretch: within 40 dB of the strongest harmonic.
+// The stretch is held below a bound that puts partial 10 a fifth sharp,
+// beyond any string's.
 constexpr double stretch_setting_share = 0.01;
+constexpr double most_stretch = 0.0125;
 
 std::size_t at(int64_t i) { return static_cast<std::size_t>(i); }
 
@@ -91,6 +94,11 @@ partial_reading read_partials(const period_points& taken) {
   s.points = last + 1;
   s.magnitude[0] = std::hypot(mean[0].re, mean[0].im) / groups;
   reading.ratios.assign(at(last) + 1, 0.0);
+  // Partials that set the stretch are measured against the strongest
+  // harmonic as its bin reads it.
+  double strongest = 0.0;
+  for (int32_t h = 1; h <= last; ++h) strongest = std::max(strongest, power[at(static_cast<int64_t>(h) * k)]);
+  strongest = std::sqrt(strongest);
   double stretch = 0.0;  // B in f_h = h f0 sqrt(1 + B h^2)
   double stretch_sum = 0.0;
   double stretch_weight = 0.0;
@@ -108,7 +116,7 @@ partial_reading read_partials(const period_points& taken) {
       for (int64_t b = lo + 1; b <= hi; ++b)
         if (windowed[at(b)] > windowed[at(best)]) best = b;
       const double floor = hann_noise_share * noise;
-      if (best > lo && best < hi && windowed[at(best)] > 0.0 && windowed[at(best - 1)] > 0.0 &&
+      if (best > lo && best < hi && windowed[at(best)] > above_noise * floor && windowed[at(best - 1)] > 0.0 &&
           windowed[at(best + 1)] > 0.0) {
         const double a = std::log(windowed[at(best - 1)]);
         const double c = std::log(windowed[at(best)]);
@@ -117,21 +125,21 @@ partial_reading read_partials(const period_points& taken) {
         const double shift = bend < 0.0 ? 0.5 * (a - e) / bend : 0.0;
         const double top = std::exp(c - 0.25 * (a - e) * shift);
         const double position = static_cast<double>(best) + shift;
-        const bool on_bin = std::fabs(position - static_cast<double>(bin)) <= on_bin_reach;
         const double own = 2.0 * std::sqrt(std::max(0.0, top - floor));
-        if (top > above_noise * floor && (on_bin || own > amplitude)) {
-          if (!on_bin) amplitude = own;
-          ratio = position / k;
-          if (own >= stretch_setting_share * s.peak) {
-            // B by least squares over the partials found so far, from
-            // (f_h / h f0)^2 - 1 = B h^2: the upper partials, which move
-            // furthest, weigh most.
-            const double r = ratio / h;
-            const double h2 = static_cast<double>(h) * h;
-            stretch_sum += h2 * (r * r - 1.0);
-            stretch_weight += h2 * h2;
-            stretch = std::max(0.0, stretch_sum / stretch_weight);
-          }
+        ratio = position / k;
+        // Where the stretch of the partials below puts this one off its
+        // bin, its own peak reads it; noise that only nudges a peak off
+        // its bin does not.
+        if (std::fabs(expected - static_cast<double>(bin)) > on_bin_reach && own > amplitude) amplitude = own;
+        if (own >= stretch_setting_share * strongest) {
+          // B by least squares over the partials found so far, from
+          // (f_h / h f0)^2 - 1 = B h^2: the upper partials, which move
+          // furthest, weigh most.
+          const double r = ratio / h;
+          const double h2 = static_cast<double>(h) * h;
+          stretch_sum += h2 * (r * r - 1.0);
+          stretch_weight += h2 * h2;
+          stretch = std::clamp(stretch_sum / stretch_weight, 0.0, most_stretch);
         }
       }
     }

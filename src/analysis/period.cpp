@@ -80,6 +80,9 @@ constexpr double usual_lowest_pitch = 25.0;  // Hz
 // periods are laid out along the contour: at harmonic 32 a departure of
 // 1/200 of a period turns the harmonic by under a sixth of a turn.
 constexpr double moving_departure = 0.005;
+// ... and how far above the measuring's own noise: a steady tone in noise
+// is laid out at its one period, not along the noise.
+constexpr double departure_above_noise = 8.0;
 
 }  // namespace
 
@@ -207,7 +210,10 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
       measured = refinement_part(steady, sample_rate);
       r = refine(x, measured, r.period, r.uncertainty);
     }
-    track = follow_phase(x, measured, r.period);
+    // The contour of a pitch that holds: where it cannot be followed (a
+    // tone whose three lowest harmonics are missing, say), the periods
+    // lie every period.
+    track = follow_moving_pitch(x, measured, r.period, r.period, sample_rate);
   }
 
   found_period result;
@@ -221,7 +227,8 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     result.vibrato_rate = motion.vibrato_rate;
     // A pitch that moves far enough to blur the upper harmonics of whole
     // periods laid at one period is followed when they are laid out.
-    if (fit_line(*track).largest_departure > moving_departure) {
+    const track_fit fit = fit_line(*track);
+    if (fit.largest_departure > moving_departure && fit.largest_departure > departure_above_noise * fit.departure_noise) {
       result.steady_first = first + measured.first;
       result.steady_count = measured.count;
       result.first_mark = first + track->first;

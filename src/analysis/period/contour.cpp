@@ -188,6 +188,15 @@ track_fit fit_line(const phase_track& track) {
   std::vector<double> departure;
   for (std::size_t i = 0; i < track.cycles.size(); ++i)
     departure.push_back(track.cycles[i] - fit.offset - per_mark * static_cast<double>(i));
+  // White noise of deviation d at every mark gives second differences of
+  // deviation d sqrt(6), and a mean of five marks of deviation d / sqrt(5).
+  double curvature = 0.0;
+  for (std::size_t i = 1; i + 1 < departure.size(); ++i) {
+    const double bend = departure[i - 1] - 2.0 * departure[i] + departure[i + 1];
+    curvature += bend * bend;
+  }
+  if (departure.size() >= 3)
+    fit.departure_noise = std::sqrt(curvature / static_cast<double>(departure.size() - 2) / 6.0 / 5.0);
   constexpr std::size_t reach_marks = 2;
   for (std::size_t i = reach_marks; i + reach_marks < departure.size(); ++i) {
     double sum = 0.0;

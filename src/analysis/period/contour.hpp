@@ -44,6 +44,10 @@ struct track_fit {
   // The furthest the track lies from the line, smoothed over a few marks,
   // in periods.
   double largest_departure = 0.0;
+  // The measuring's own noise in that smoothed departure, in periods: from
+  // the mark-to-mark curvature of the track, which a pitch that moves at
+  // up to a few hertz hardly bends.
+  double departure_noise = 0.0;
 };
 track_fit fit_line(const phase_track& track);
 
