@@ -53,9 +53,12 @@ partial_reading read_partials(const period_points& taken) {
   std::vector<cplx> mean(at(last) + 1, cplx{0.0, 0.0});
   std::array<cplx, max_points> data;
   std::array<cplx, max_points> other;
-  for (const std::vector<double>& group : taken.separate) {
-    for (int32_t i = 0; i < n; ++i) data[at(i)] = {group[at(i)], 0.0};
-    const cplx* x = fft(data.data(), other.data(), n);
+  // Two groups at a time, one as the real part and one as the imaginary
+  // part of one transform, which the symmetry of real signals' transforms
+  // takes apart: X1[b] = (Z[b] + conj Z[N - b]) / 2, X2[b] = (Z[b] - conj
+  // Z[N - b]) / 2i.
+  std::vector<cplx> x(at(half) + 2);
+  const auto take = [&]() {
     for (int32_t b = 0; b <= half; ++b) power[at(b)] += x[at(b)].re * x[at(b)].re + x[at(b)].im * x[at(b)].im;
     for (int32_t b = 1; b < half; ++b) {
       const double re = 0.5 * x[at(b)].re - 0.25 * (x[at(b - 1)].re + x[at(b + 1)].re);
@@ -66,6 +69,25 @@ partial_reading read_partials(const period_points& taken) {
       mean[at(h)].re += x[at(static_cast<int64_t>(h) * k)].re;
       mean[at(h)].im += x[at(static_cast<int64_t>(h) * k)].im;
     }
+  };
+  for (std::size_t g = 0; g < taken.separate.size(); g += 2) {
+    const std::vector<double>& first = taken.separate[g];
+    const bool pair = g + 1 < taken.separate.size();
+    for (int32_t i = 0; i < n; ++i) data[at(i)] = {first[at(i)], pair ? taken.separate[g + 1][at(i)] : 0.0};
+    const cplx* z = fft(data.data(), other.data(), n);
+    for (int32_t b = 0; b <= half + 1 && b < n; ++b) {
+      const cplx& zb = z[at(b)];
+      const cplx& zm = z[at((n - b) % n)];
+      x[at(b)] = {0.5 * (zb.re + zm.re), 0.5 * (zb.im - zm.im)};
+    }
+    take();
+    if (!pair) continue;
+    for (int32_t b = 0; b <= half + 1 && b < n; ++b) {
+      const cplx& zb = z[at(b)];
+      const cplx& zm = z[at((n - b) % n)];
+      x[at(b)] = {0.5 * (zb.im + zm.im), -0.5 * (zb.re - zm.re)};
+    }
+    take();
   }
   for (double& p : power) p /= groups;
   for (double& p : windowed) p /= groups;

@@ -222,7 +222,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   result.steady_count = steady.count;
   result.periodicity = periodicity;
   if (track) {
-    const pitch_motion motion = motion_of(*track, sample_rate);
+    const pitch_motion& motion = track->motion;
     result.spread_cents = motion.spread_cents;
     result.vibrato_rate = motion.vibrato_rate;
     // A pitch that moves far enough to blur the upper harmonics of whole

@@ -13,6 +13,13 @@ namespace {
 // Groups averaged at most: beyond this the noise falls slowly and the time
 // grows.
 constexpr int32_t most_groups = 16;
+// Groups laid out apart at most: each costs an interpolation and half a
+// transform. Where the tone repeats after one period with a correlation of
+// at least 0.999 (noise more than 30 dB down, a pitch that holds), half
+// as many leave the noise far below every level that counts.
+constexpr int32_t most_groups_apart = 16;
+constexpr int32_t most_groups_apart_clean = 8;
+constexpr double clean_periodicity = 0.999;
 
 // How far (in samples) a group summed sample by sample may lie from its
 // place: a harmonic at half the sample rate then keeps at least cos(pi / 16)
@@ -279,7 +286,8 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
   out.periods = k;
   out.period = period;
   out.points.count = n;
-  out.groups = static_cast<int32_t>(std::min<int64_t>(most_groups, available / k));
+  const int32_t most = found.periodicity >= clean_periodicity ? most_groups_apart_clean : most_groups_apart;
+  out.groups = static_cast<int32_t>(std::min<int64_t>(most, available / k));
   const std::vector<int64_t> offsets = evenly_spread(out.groups, available - k);
   std::vector<double> positions(static_cast<std::size_t>(n));
   for (const int64_t offset : offsets) {

@@ -217,8 +217,8 @@ pitch_motion motion_of(const phase_track& track, double sample_rate) {
   for (int64_t i = s; i + s < n; ++i) {
     const double f = (track.cycles[at(i + s)] - track.cycles[at(i - s)]) /
                      static_cast<double>(2 * s * track.spacing);
-    if (!(f > 0.0)) continue;
-    cents.push_back(1200.0 * std::log2(f / fit.slope));
+    // A track that runs backwards is no pitch: it counts as the mean.
+    cents.push_back(f > 0.0 ? 1200.0 * std::log2(f / fit.slope) : 0.0);
     times.push_back(static_cast<double>(i * track.spacing) / sample_rate);
   }
   if (cents.size() < 3) return motion;
@@ -253,25 +253,44 @@ pitch_motion motion_of(const phase_track& track, double sample_rate) {
   variance /= m;
   const double duration = times.back() - times.front();
   motion.drift_cents = drift * duration;
+  // The marks are evenly spaced: the sinusoid turns by the same step from
+  // each to the next.
+  const auto fit_at = [&](double rate, double& amplitude) {
+    double c = 0.0;
+    double si = 0.0;
+    const double step = 2.0 * pi * rate * (times[1] - times[0]);
+    const double step_re = std::cos(step);
+    const double step_im = std::sin(step);
+    double z_re = std::cos(2.0 * pi * rate * times[0]);
+    double z_im = std::sin(2.0 * pi * rate * times[0]);
+    for (const double v : cents) {
+      c += v * z_re;
+      si += v * z_im;
+      const double re = z_re * step_re - z_im * step_im;
+      z_im = z_re * step_im + z_im * step_re;
+      z_re = re;
+    }
+    amplitude = 2.0 * std::hypot(c, si) / m;
+    return variance > 0.0 ? amplitude * amplitude / 2.0 / variance : 0.0;
+  };
+  // Rates a quarter of a hertz apart, then a twentieth around the best.
   double best_share = 0.0;
   double best_rate = 0.0;
   double best_amplitude = 0.0;
-  for (double rate = 3.0; rate <= 12.0 + 1e-9; rate += 0.05) {
-    if (duration * rate < 1.5) continue;
-    double c = 0.0;
-    double si = 0.0;
-    for (std::size_t i = 0; i < cents.size(); ++i) {
-      c += cents[i] * std::cos(2.0 * pi * rate * times[i]);
-      si += cents[i] * std::sin(2.0 * pi * rate * times[i]);
-    }
-    const double amplitude = 2.0 * std::hypot(c, si) / m;
-    const double share = variance > 0.0 ? amplitude * amplitude / 2.0 / variance : 0.0;
+  const auto try_rate = [&](double rate) {
+    if (duration * rate < 1.5) return;
+    double amplitude = 0.0;
+    const double share = fit_at(rate, amplitude);
     if (share > best_share) {
       best_share = share;
       best_rate = rate;
       best_amplitude = amplitude;
     }
-  }
+  };
+  for (int q = 12; q <= 48; ++q) try_rate(0.25 * q);
+  const double coarse = best_rate;
+  if (coarse > 0.0)
+    for (int f = -4; f <= 4; ++f) try_rate(coarse + 0.05 * f);
   constexpr double least_vibrato = 3.0;  // cents
   if (best_share >= 0.5 && best_amplitude >= least_vibrato) motion.vibrato_rate = best_rate;
   return motion;
@@ -320,8 +339,9 @@ std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch p
     std::optional<phase_track> track = follow_phase(x, part, m * coarse);
     if (track && track->divisor > 1) track = follow_phase(x, part, m * coarse / track->divisor);
     if (!track || track->harmonic > low_harmonics || local_periodicity(x, *track) < followed_periodicity) continue;
-    const pitch_motion motion = motion_of(*track, sample_rate);
-    if (motion.spread_cents > widest_spread || std::fabs(motion.drift_cents) > widest_drift) return std::nullopt;
+    track->motion = motion_of(*track, sample_rate);
+    if (track->motion.spread_cents > widest_spread || std::fabs(track->motion.drift_cents) > widest_drift)
+      return std::nullopt;
     if (!(fit_line(*track).mean_slope > 0.0)) return std::nullopt;
     return track;
   }

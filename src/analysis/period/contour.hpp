@@ -12,6 +12,16 @@
 
 namespace period_stages {
 
+// How far the pitch moved along the track: the instantaneous pitch over
+// about 10 ms at every mark, in cents from the mean, and the spread
+// between its 5th and 95th percentiles; the vibrato rate where a
+// sinusoid of 3 to 12 Hz explains most of what moves once the drift is
+// taken out (0 where none does, or the pitch moves less than 3 cents).
+struct pitch_motion {
+  double spread_cents = 0.0;
+  double drift_cents = 0.0;  // of the line through the pitch, from end to end
+  double vibrato_rate = 0.0;  // Hz
+};
 // The fundamental's phase, in periods, at marks `spacing` samples apart
 // from `first` (samples of the region), counted from the first mark.
 struct phase_track {
@@ -23,6 +33,8 @@ struct phase_track {
   // of it is 30 dB or more below the strongest, 2 (or 3): the period
   // heard is that fraction of the one followed.
   int32_t divisor = 1;
+  // How far the pitch moved along it (follow_moving_pitch fills it in).
+  pitch_motion motion;
 };
 
 // Follows the phase of one of the tone's lowest harmonics (the strongest of
@@ -51,16 +63,6 @@ struct track_fit {
 };
 track_fit fit_line(const phase_track& track);
 
-// How far the pitch moved along the track: the instantaneous pitch over
-// about 10 ms at every mark, in cents from the mean, and the spread
-// between its 5th and 95th percentiles; the vibrato rate where a
-// sinusoid of 3 to 12 Hz explains most of what moves once the drift is
-// taken out (0 where none does, or the pitch moves less than 3 cents).
-struct pitch_motion {
-  double spread_cents = 0.0;
-  double drift_cents = 0.0;  // of the line through the pitch, from end to end
-  double vibrato_rate = 0.0;  // Hz
-};
 pitch_motion motion_of(const phase_track& track, double sample_rate);
 
 // The sample position (in the region) where the track reaches `cycles`
