@@ -180,18 +180,20 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   std::optional<phase_track> track;
   const std::optional<no_period> reason = doubt(periodicity, r.long_value);
   if (reason || pitch_may_move) {
-    // The pitch may move: it is followed from the coarse period over the
+    // The pitch may move: it is followed from the coarse period (the
+    // fraction of it heard) over the
     // part of the loud part where the level holds, since the probes, each
     // at one period, agree over little of a vibrato or a drift; where it
     // moves too far there (a voice's intonation), over the part the probes
     // agree on. A pitch that holds over the part the probes agree on is
     // taken over the longer part where it is followed.
-    const std::optional<stretch> level_holds = steady_part(x, loud, chosen.lag, sample_rate);
+    const double heard = chosen.lag / static_cast<double>(lines.divisor);
+    const std::optional<stretch> level_holds = steady_part(x, loud, heard, sample_rate);
     stretch part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
-    track = follow_moving_pitch(x, part, chosen.lag, lags.longest, sample_rate);
+    track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
     if (!track && reason && part.first != measured.first && part.count != measured.count) {
       part = measured;
-      track = follow_moving_pitch(x, part, chosen.lag, lags.longest, sample_rate);
+      track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
     }
     if (!reason && track && part.count <= steady.count) track.reset();
     if (reason && !track) return none(*reason);

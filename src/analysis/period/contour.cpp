@@ -72,6 +72,7 @@ phasor measure(const sample_buffer& samples, int64_t centre, const tap_table& ta
 struct harmonic_choice {
   int32_t harmonic = 1;
   int32_t divisor = 1;
+  bool low_harmonics_heard = true;
 };
 
 // The harmonic to follow and, where the tone has no power to speak of
@@ -100,6 +101,10 @@ harmonic_choice harmonic_to_follow(const sample_buffer& samples, int64_t half, i
   harmonic_choice choice;
   choice.harmonic =
       power[static_cast<std::size_t>(low)] >= low_harmonic_share * power[static_cast<std::size_t>(any)] ? low : any;
+  choice.low_harmonics_heard = false;
+  for (int32_t h = 1; h <= std::min(low_harmonics, highest); ++h)
+    if (power[static_cast<std::size_t>(h)] >= faint_share * power[static_cast<std::size_t>(any)])
+      choice.low_harmonics_heard = true;
   for (const int32_t d : {2, 3}) {
     if (highest < 2 * d) continue;
     bool silent_between = true;
@@ -134,6 +139,7 @@ std::optional<phase_track> follow_phase(const region_signal& x, stretch part, do
   const harmonic_choice choice = harmonic_to_follow(samples, half, std::min(marks, marks_per_block), spacing, period);
   track.harmonic = choice.harmonic;
   track.divisor = choice.divisor;
+  track.low_harmonics_heard = choice.low_harmonics_heard;
   const double omega = 2.0 * pi * track.harmonic / period;
   const tap_table taps = taps_for(half, omega);
   track.first = part.first + half;
@@ -338,7 +344,7 @@ std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch p
   for (int m = 1; m <= most_coarse_multiple && m * coarse <= longest; ++m) {
     std::optional<phase_track> track = follow_phase(x, part, m * coarse);
     if (track && track->divisor > 1) track = follow_phase(x, part, m * coarse / track->divisor);
-    if (!track || track->harmonic > low_harmonics || local_periodicity(x, *track) < followed_periodicity) continue;
+    if (!track || !track->low_harmonics_heard || local_periodicity(x, *track) < followed_periodicity) continue;
     track->motion = motion_of(*track, sample_rate);
     if (track->motion.spread_cents > widest_spread || std::fabs(track->motion.drift_cents) > widest_drift)
       return std::nullopt;

@@ -33,12 +33,16 @@ struct phase_track {
   // of it is 30 dB or more below the strongest, 2 (or 3): the period
   // heard is that fraction of the one followed.
   int32_t divisor = 1;
+  // Whether one of the three lowest harmonics is within 30 dB of the
+  // strongest of the first eight: where none is, the period is more likely
+  // the common period of notes sounding together than a tone's.
+  bool low_harmonics_heard = true;
   // How far the pitch moved along it (follow_moving_pitch fills it in).
   pitch_motion motion;
 };
 
 // Follows the phase of one of the tone's lowest harmonics (the strongest of
-// the first three, unless all three are far below a higher one) through
+// the first three, unless all three are 20 dB or more below a higher one) through
 // `part`: at every mark the harmonic's phase is measured over a Hann window
 // two periods wide, by its own frequency at `period`, and unwrapped from
 // mark to mark. A pitch within a semitone or so of `period` is followed.
@@ -77,8 +81,8 @@ double local_periodicity(const region_signal& x, const phase_track& track);
 
 // The pitch of a tone that moves, followed through `part` from a coarse
 // period: the track from the shortest multiple of `coarse` (up to four
-// times it, and at most `longest`) that follows one of the tone's three
-// lowest harmonics through periods that resemble each other (a local
+// times it, and at most `longest`) whose three lowest harmonics are not all
+// 30 dB below the strongest, through periods that resemble each other (a local
 // periodicity of 0.7 or more), over a pitch that spans at most 250 cents
 // and drifts at most a semitone. Empty where none does: noise, notes that
 // share no period, a glide from note to note.
