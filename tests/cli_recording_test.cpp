@@ -3,11 +3,13 @@
 #include "analysis/level_scale.hpp"
 #include "support/cli_case.hpp"
 #include "support/ka1_oracle.hpp"
+#include "support/moving_tone.hpp"
 #include "support/riff_builder.hpp"
 #include "support/tone.hpp"
 #include "support/wav_builder.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -238,6 +240,11 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
   tone_recipe two_partials;
   two_partials.amplitudes = {1.0, 0.5};
   const bytes tone = mono16(make_tone(two_partials));
+  moving_tone glide;
+  glide.sample_rate = 44100.0;
+  glide.amplitudes = {1.0, 0.5, 0.3};
+  glide.drift_cents = 700.0;
+  const std::vector<double> glide_over_a_fifth = make_moving_tone(glide);
   const bytes ima = simple_wav(format_of(0x11, 4, 1, 44100), bytes(400, 0));
   const bytes cut = riff_builder{}.chunk("fmt ", format_body(format_of(1, 16, 1, 44100)))
                         .chunk_claiming("data", 1000, bytes(1, 0)).bytes();
@@ -271,6 +278,13 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
       {"a tone above the range", mono16(high), {"--auto"}, 12,
        "no period within reach in samples 0 to 22049: the tone lies above 0.45 of the sample rate, or below 10.77 Hz, "
        "whose period is longer than the 4096 points of the analysis\n"},
+      {"a hint an octave below the tone", tone, {"--frequency=220"}, 12,
+       "no steady period within a semitone of 200.4545455 samples (220 Hz) in samples 0 to 44099: give the pitch "
+       "the tone has, try --auto, or take this one as it is with --exact\n"},
+      {"a glide over a fifth", mono16(glide_over_a_fifth), {"--auto"}, 12,
+       "no steady period in samples 0 to 66149: the pitch changes, or notes sound with no common period\n"},
+      {"--exact without a period", tone, {"--auto", "--exact"}, 21,
+       "--exact: only with --period or --frequency, which it takes as they are\n"},
       {"IMA ADPCM", ima, {"--any-wav"}, 11, "unsupported encoding: IMA ADPCM\n"},
       {"a data chunk cut short before its first frame", cut, {"--auto"}, 7,
        "the \"data\" chunk at byte 36 claims 1000 bytes but holds 1\n"},
@@ -370,3 +384,57 @@ TEST(CommandLine, AStretchLongerThanTheResynthesisCanHoldIsRefused) {
 }
 
 }  // namespace
+
+// A period or frequency given is a hint: the pitch found near it is analysed
+// as --auto analyses it, so a hint a few cents off gives the same table;
+// --exact takes the given period as it is, over the whole stretch. The JSON
+// of a search says how far the pitch moved and where each partial sounds.
+TEST(CommandLine, HintsFindThePitchNearThemAndExactTakesItAsItIs) {
+  moving_tone vibrato;
+  vibrato.sample_rate = 44100.0;
+  vibrato.amplitudes = {1.0, 0.6, 0.4, 0.3, 0.2, 0.1};
+  vibrato.vibrato_cents = 40.0;
+  vibrato.vibrato_rate = 5.0;
+  temp_dir dir;
+  write_file(dir.file("in.wav"),
+             simple_wav(format_of(1, 16, 1, 44100), pcm16_bytes(scaled<int16_t>(make_moving_tone(vibrato), 9000))));
+  const program_result automatic = run_partigen({"--auto", "-t6", "in.wav"}, dir.path());
+  ASSERT_EQ(automatic.status, 0) << automatic.err;
+  const std::map<std::string, std::string> fields = tone_fields(automatic.out);
+  EXPECT_NEAR(std::stod(fields.at("frequency")), 220.0, 0.5);
+  EXPECT_NEAR(std::stod(fields.at("spread")), 80.0, 8.0);
+  EXPECT_NEAR(std::stod(fields.at("vibrato")), 5.0, 0.3);
+  // Every harmonic at its own amplitude, through the vibrato.
+  std::string table = "harmonics:\n";
+  const std::vector<int> levels = exact_levels(vibrato.amplitudes, 6);
+  for (std::size_t h = 0; h < levels.size(); ++h) {
+    char cell[48];
+    std::snprintf(cell, sizeof cell, "%5zu:%3d", h + 1, levels[h]);
+    table += cell;
+  }
+  EXPECT_EQ(automatic.out.substr(automatic.out.find("harmonics:")), table + "\n");
+  for (const std::vector<std::string>& hint : {std::vector<std::string>{"--frequency=219.5"},
+                                               std::vector<std::string>{"--period=201.5"}}) {
+    std::vector<std::string> args = hint;
+    for (const char* more : {"-t6", "in.wav"}) args.push_back(more);
+    const program_result hinted = run_partigen(args, dir.path());
+    EXPECT_EQ(hinted.status, 0) << hint[0] << ": " << hinted.err;
+    EXPECT_EQ(hinted.out, automatic.out) << hint[0];
+  }
+
+  const program_result exact = run_partigen({"--frequency=219.5", "--exact", "-t6", "in.wav"}, dir.path());
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  const std::map<std::string, std::string> taken = tone_fields(exact.out);
+  EXPECT_EQ(taken.at("frequency"), "219.5000");
+  EXPECT_EQ(taken.at("stretch").substr(0, 6), "32.00.");
+  EXPECT_EQ(taken.count("spread"), 0u);
+
+  const program_result json = run_partigen({"--auto", "--json", "-t6", "in.wav"}, dir.path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_NEAR(report["period"]["spread_cents"].get<double>(), std::stod(fields.at("spread")), 0.05);
+  EXPECT_NEAR(report["period"]["vibrato_rate"].get<double>(), std::stod(fields.at("vibrato")), 0.05);
+  for (const auto& h : report["harmonics"]) {
+    EXPECT_NEAR(h["ratio"].get<double>(), h["harmonic"].get<double>(), 0.01 * h["harmonic"].get<double>());
+  }
+}
