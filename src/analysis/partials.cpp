@@ -17,6 +17,10 @@ constexpr double search_reach = 0.35;
 // A peak off the harmonic's bin counts as a partial where its power stands
 // this far above the noise's in the windowed bins (6 dB).
 constexpr double above_noise = 4.0;
+// How far (in bins) either side of a partial its power is summed, where
+// the harmonics lie far enough apart: the window's main lobe spans two,
+// and a partial the contour held only roughly spreads a little further.
+constexpr int64_t band_reach = 3;
 // The Hann window keeps this share of white noise's power in each bin.
 constexpr double hann_noise_share = 0.375;
 // A partial this far (in bins) from its harmonic's bin loses 3% of its
@@ -128,7 +132,21 @@ partial_reading read_partials(const period_points& taken) {
     const int64_t bin = static_cast<int64_t>(h) * k;
     const double noise = noise_near(h, stretch);
     const double coherent = std::hypot(mean[at(h)].re, mean[at(h)].im) / groups;
-    double amplitude = std::sqrt(std::max(coherent * coherent, power[at(bin)] - noise));
+    // A partial spread over the bins around its own (two ranks of an
+    // organ a few cents apart, a pitch the contour did not hold exactly) has
+    // its power there all the same: the windowed power of the five bins
+    // around where it lies, which the window's main lobe spans and where the
+    // leakage of the others is far below it, scaled back by the window's
+    // share, less the noise's.
+    double band = 0.0;
+    if (k >= bins_to_search) {
+      const int64_t reach_bins = k >= 2 * band_reach + 6 ? band_reach : 2;
+      const int64_t centre =
+          std::clamp<int64_t>(std::llround(partial_bin(h, stretch)), reach_bins + 1, half - reach_bins - 1);
+      for (int64_t b = centre - reach_bins; b <= centre + reach_bins; ++b) band += windowed[at(b)];
+      band = band / hann_noise_share - static_cast<double>(2 * reach_bins + 1) * noise;
+    }
+    double amplitude = std::sqrt(std::max({coherent * coherent, power[at(bin)] - noise, band}));
     double ratio = h;
     if (k >= bins_to_search && h >= 2) {
       const double expected = partial_bin(h, stretch);
