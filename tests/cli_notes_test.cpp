@@ -44,23 +44,34 @@ TEST(CommandLine, AutoReadsRealNotesAsPraatAndAHarmonicFitDo) {
     const nlohmann::json report = nlohmann::json::parse(run.out);
 
     // Praat's frames of a held note stay within a couple of cents; there the
-    // period must agree to a cent, elsewhere (vibrato, an organ that wanders, a
-    // piano's stretch) to a tenth of a semitone.
+    // period must agree to a cent, elsewhere (vibrato, an organ that wanders)
+    // to a tenth of a semitone. A piano's stretched partials pull Praat's
+    // median up: its pitch is the f0 of the stretch fitted to its partials.
     const double frequency = report.at("period").at("frequency");
-    const double praat = note.at("praat").at("median_hz");
-    const double tolerance = note.at("steady").get<bool>() ? 1.0 : 10.0;
-    EXPECT_LE(std::abs(1200.0 * std::log2(frequency / praat)), tolerance)
-        << "partigen: " << frequency << " Hz, Praat's median: " << praat << " Hz";
+    const nlohmann::json& fit = note.at("fit");
+    const bool stretched = fit.contains("stretch");
+    const double reference = stretched ? fit.at("stretch").at("f0").get<double>()
+                                       : note.at("praat").at("median_hz").get<double>();
+    const double tolerance = note.at("steady").get<bool>() || stretched ? 1.0 : 10.0;
+    EXPECT_LE(std::abs(1200.0 * std::log2(frequency / reference)), tolerance)
+        << "partigen: " << frequency << " Hz, the reference: " << reference << " Hz";
 
-    // Harmonics more than about 50 dB below the strongest (level under 60)
-    // are left out: there the fit reads the samples' noise as much as the note.
+    // The harmonics within 40 dB of the strongest (level 70 up): below it
+    // the fit, over chunks of four periods, takes in the noise around each
+    // harmonic, and reads weak ones high. Where the pitch holds, only the
+    // harmonics on whose level a second method agrees (the peak of the
+    // windowed spectrum of the whole excerpt, within 3 levels of the fit):
+    // where partials of several ranks or strings share a harmonic, the two
+    // disagree, and no level is the right one.
+    const std::vector<int> peaks = fit.at("spectrum_levels");
+    const bool holds = note.at("praat").at("spread_cents").get<double>() < 5.0;
     const nlohmann::json& harmonics = report.at("harmonics");
     EXPECT_EQ(harmonics.size(), fitted.size());
     int considered = 0;
     int within = 0;
     std::ostringstream misses;
     for (std::size_t h = 0; h < fitted.size() && h < harmonics.size(); ++h) {
-      if (fitted[h] < 60) continue;
+      if (fitted[h] < 70 || (holds && std::abs(peaks[h] - fitted[h]) > 3)) continue;
       const int level = harmonics[h].at("level");
       ++considered;
       if (std::abs(level - fitted[h]) <= 2) {

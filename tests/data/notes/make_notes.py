@@ -231,6 +231,20 @@ def stretch_of(samples, f0):
     return f_base, b, len(peaks)
 
 
+def spectrum_levels(samples, f0, ratios):
+    """Each partial's peak in the Hann-windowed spectrum of the whole excerpt,
+    sought within 0.3 of f0 of where it lies: a second reference for notes
+    whose pitch holds, which reads no noise between the partials."""
+    size = 1 << 20
+    spectrum = np.abs(np.fft.rfft(samples * np.hanning(len(samples)), size))
+    bin_hz = RATE / size
+    amplitudes = []
+    for ratio in ratios:
+        lo, hi = int((ratio * f0 - 0.3 * f0) / bin_hz), int((ratio * f0 + 0.3 * f0) / bin_hz)
+        amplitudes.append(float(spectrum[lo:hi].max()))
+    return levels_of(amplitudes)
+
+
 def levels_of(amplitudes):
     strongest = max(amplitudes)
     return [max(0, math.ceil(8 * math.log2(a / strongest)) + 127) if a > 0 else 0 for a in amplitudes]
@@ -266,6 +280,8 @@ def harmonic_fit(samples, track, median, stretched):
         chunks += 1
     amplitudes = np.sqrt(power / chunks)
     result = {"chunks": chunks, "levels": levels_of(amplitudes)}
+    ns = np.arange(1, count + 1)
+    result["spectrum_levels"] = spectrum_levels(samples, f0, ratios) if stretched else spectrum_levels(samples, median, ns)
     if stretched:
         result["stretch"] = {"f0": round(f0, 4), "B": float("%.4g" % b), "peaks": peaks}
     else:
