@@ -2,10 +2,12 @@
 // seldom reaches them: the fallbacks of the steady part, its trimming to
 // where the period holds, the weighing of multiples, and the verdict on a
 // refined period.
+#include "analysis/period/contour.hpp"
 #include "analysis/period/multiples.hpp"
 #include "analysis/period/refinement.hpp"
 #include "analysis/period/region.hpp"
 #include "analysis/period/steady_part.hpp"
+#include "support/moving_tone.hpp"
 #include "support/tone.hpp"
 
 #include <gtest/gtest.h>
@@ -184,6 +186,59 @@ TEST(RefinedPeriod, NoiseOrUnsteadyOrHolds) {
     SCOPED_TRACE(c.long_value);
     EXPECT_EQ(doubt(c.periodicity, c.long_value), c.doubt);
   }
+}
+
+// The contour follows the phase of a vibrato to a small fraction of a
+// period at every mark, and says how far and how fast the pitch moved.
+TEST(Contour, FollowsTheVibratoItWasMadeWith) {
+  moving_tone tone;
+  tone.sample_rate = rate;
+  tone.frequency = 196.0;
+  tone.amplitudes = {1.0, 0.5, 0.33, 0.25, 0.2};
+  tone.vibrato_cents = 60.0;
+  tone.vibrato_rate = 6.0;
+  const region r(make_moving_tone(tone));
+  const std::optional<phase_track> track = follow_phase(r.x, r.whole(), rate / 196.0);
+  ASSERT_TRUE(track);
+  // The tone's own phase at each mark, in periods, from the first mark.
+  std::vector<double> jitter;
+  double phase = 0.0;
+  std::vector<double> truth;
+  for (int64_t t = 0, mark = track->first; mark < track->first + track->spacing * static_cast<int64_t>(track->cycles.size()); ++t) {
+    if (t == mark) {
+      truth.push_back(phase);
+      mark += track->spacing;
+    }
+    phase += tone.frequency_at(t, jitter) / rate;
+  }
+  double worst = 0.0;
+  for (std::size_t i = 0; i < truth.size(); ++i)
+    worst = std::max(worst, std::fabs(track->cycles[i] - (truth[i] - truth[0])));
+  // The phase is read over two periods: where the pitch bends fastest that
+  // leaves a few thousandths of a period.
+  EXPECT_LT(worst, 0.004) << "periods";
+  const pitch_motion motion = motion_of(*track, rate);
+  EXPECT_NEAR(motion.spread_cents, 117.0, 6.0);
+  EXPECT_NEAR(motion.vibrato_rate, 6.0, 0.1);
+  // A line through 5.9 cycles of a vibrato leans a little.
+  EXPECT_NEAR(motion.drift_cents, 0.0, 20.0);
+  EXPECT_GT(local_periodicity(r.x, *track), 0.95);
+}
+
+// What has no pitch to follow: noise, and two notes a tritone apart, whose
+// common period holds none of its three lowest harmonics.
+TEST(Contour, NoPitchToFollowInNoiseOrInNotesThatShareNoPeriod) {
+  std::vector<double> noise(44100);
+  tone_random random(4);
+  for (double& v : noise) v = random.gaussian();
+  std::vector<double> tritone = sawtooth(196.0, 1.0);
+  const std::vector<double> upper = sawtooth(196.0 * std::sqrt(2.0), 1.0);
+  for (std::size_t i = 0; i < tritone.size(); ++i) tritone[i] += upper[i];
+  const region hiss(noise);
+  EXPECT_FALSE(follow_moving_pitch(hiss.x, hiss.whole(), period, 4096.0, rate));
+  const region notes(tritone);
+  // Five periods of the lower note are about seven of the upper.
+  EXPECT_FALSE(follow_moving_pitch(notes.x, notes.whole(), 5.0 * period, 4096.0, rate));
 }
 
 }  // namespace
