@@ -256,11 +256,13 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
     std::string err;
   } cases[] = {
       {"silence", mono16(std::vector<double>(44100, 0.0)), {"--auto"}, 12,
-       "no tone to analyse: samples 0 to 44099 are silent\n"},
+       "no tone to analyse: samples 0 to 44099 are silent; choose where the tone sounds with -b and -e\n"},
       {"noise", mono16(noise), {"--auto"}, 12,
-       "no period in samples 0 to 44099: they sound like noise\n"},
+       "no period in samples 0 to 44099: they sound like noise; choose where a tone sounds with -b and -e, or give "
+       "its pitch with --frequency\n"},
       {"a chord", mono16(chord), {"--auto"}, 12,
-       "no steady period in samples 0 to 22049: the pitch changes, or notes sound with no common period\n"},
+       "no steady period in samples 0 to 22049: the pitch glides further than a semitone, or notes sound with no "
+       "common period; choose one note with -b and -e, or give its pitch with --frequency\n"},
       {"a bad period", tone, {"--period=x"}, 21, "--period=x: needs a period of at least 2 samples, as in --period=100.5\n"},
       {"-q with --auto", tone, {"--auto", "-q2"}, 21, "-q2: points are not summed when the period is known\n"},
       {"an empty region", tone, {"--auto", "-b900", "-e800"}, 9, "stretch 900 to 800 is empty\n"},
@@ -282,7 +284,8 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
        "no steady period within a semitone of 200.4545455 samples (220 Hz) in samples 0 to 44099: give the pitch "
        "the tone has, try --auto, or take this one as it is with --exact\n"},
       {"a glide over a fifth", mono16(glide_over_a_fifth), {"--auto"}, 12,
-       "no steady period in samples 0 to 66149: the pitch changes, or notes sound with no common period\n"},
+       "no steady period in samples 0 to 66149: the pitch glides further than a semitone, or notes sound with no "
+       "common period; choose one note with -b and -e, or give its pitch with --frequency\n"},
       {"--exact without a period", tone, {"--auto", "--exact"}, 21,
        "--exact: only with --period or --frequency, which it takes as they are\n"},
       {"IMA ADPCM", ima, {"--any-wav"}, 11, "unsupported encoding: IMA ADPCM\n"},

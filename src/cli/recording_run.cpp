@@ -112,11 +112,14 @@ std::string region_text(const stretch& region) {
 failure no_period_found(no_period reason, const stretch& region, double sample_rate) {
   switch (reason) {
     case no_period::silence:
-      return {fault::no_period, "no tone to analyse: " + region_text(region) + " are silent\n"};
+      return {fault::no_period, "no tone to analyse: " + region_text(region) +
+                                    " are silent; choose where the tone sounds with -b and -e\n"};
     case no_period::too_short:
       return {fault::no_period, "too few samples to find a period in " + region_text(region) + "\n"};
     case no_period::noise:
-      return {fault::no_period, "no period in " + region_text(region) + ": they sound like noise\n"};
+      return {fault::no_period, "no period in " + region_text(region) +
+                                    ": they sound like noise; choose where a tone sounds with -b and -e, or give its "
+                                    "pitch with --frequency\n"};
     case no_period::out_of_range: {
       char text[300];
       std::snprintf(text, sizeof text,
@@ -129,7 +132,8 @@ failure no_period_found(no_period reason, const stretch& region, double sample_r
       break;
   }
   return {fault::no_period, "no steady period in " + region_text(region) +
-                                ": the pitch changes, or notes sound with no common period\n"};
+                                ": the pitch glides further than a semitone, or notes sound with no common period; "
+                                "choose one note with -b and -e, or give its pitch with --frequency\n"};
 }
 
 // The periods cannot be laid onto the points: one is longer than all the
