@@ -225,13 +225,24 @@ namespace {
 
 // Where the contour reaches `cycles` periods: between its marks linearly,
 // beyond them along the slope of the nearest two.
-double position_on_contour(const found_period& found, double cycles) {
+// The mark at or before `cycles` on the contour (the first where it lies
+// before them all, the last but one where it lies beyond), from `from` on:
+// points laid in order walk the marks instead of searching them.
+std::size_t mark_before(const std::vector<double>& c, double cycles, std::size_t from = 0) {
+  std::size_t i = from;
+  while (i + 2 < c.size() && c[i + 1] <= cycles) ++i;
+  return i;
+}
+
+double position_on_contour(const found_period& found, double cycles, std::size_t i) {
   const std::vector<double>& c = found.cycles;
-  std::size_t i = static_cast<std::size_t>(std::upper_bound(c.begin(), c.end(), cycles) - c.begin());
-  i = std::clamp<std::size_t>(i, 1, c.size() - 1) - 1;
   const double rise = c[i + 1] - c[i];
   const double into = rise > 0.0 ? (cycles - c[i]) / rise : 0.0;
   return static_cast<double>(found.first_mark) + static_cast<double>(found.mark_spacing) * (static_cast<double>(i) + into);
+}
+
+double position_on_contour(const found_period& found, double cycles) {
+  return position_on_contour(found, cycles, mark_before(found.cycles, cycles));
 }
 
 // The samples from..to (both included) of the recording, and the values
@@ -291,11 +302,16 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
   const std::vector<int64_t> offsets = evenly_spread(out.groups, available - k);
   std::vector<double> positions(static_cast<std::size_t>(n));
   for (const int64_t offset : offsets) {
+    std::size_t mark = 0;
     for (int32_t j = 0; j < n; ++j) {
       const double into = static_cast<double>(j) * span / n;  // in samples at the mean period
-      positions[static_cast<std::size_t>(j)] =
-          moving ? position_on_contour(found, static_cast<double>(first_cycle + offset) + into / period)
-                 : first_start + static_cast<double>(offset) * period + into;
+      if (moving) {
+        const double cycles = static_cast<double>(first_cycle + offset) + into / period;
+        mark = mark_before(found.cycles, cycles, mark);
+        positions[static_cast<std::size_t>(j)] = position_on_contour(found, cycles, mark);
+      } else {
+        positions[static_cast<std::size_t>(j)] = first_start + static_cast<double>(offset) * period + into;
+      }
     }
     const double lowest = std::floor(positions.front()) - interpolation_reach + 1;
     const double highest = std::floor(positions.back()) + interpolation_reach;
