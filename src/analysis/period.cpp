@@ -68,6 +68,10 @@ namespace {
 
 period_search none(no_period reason) { return {std::nullopt, reason}; }
 
+// Whether a pitch moves far enough from one steady pitch that its periods
+// are laid out along its contour.
+bool moves(const period_stages::phase_track& track);
+
 // A period longer than 1/25 s is heard as a pitch only from a tone with
 // lines near it: when the lowest line it holds is above its tenth
 // harmonic, what repeats that slowly is the common period of notes
@@ -83,6 +87,11 @@ constexpr double moving_departure = 0.005;
 // ... and how far above the measuring's own noise: a steady tone in noise
 // is laid out at its one period, not along the noise.
 constexpr double departure_above_noise = 8.0;
+
+bool moves(const period_stages::phase_track& track) {
+  const period_stages::track_fit fit = period_stages::fit_line(track);
+  return fit.largest_departure > moving_departure && fit.largest_departure > departure_above_noise * fit.departure_noise;
+}
 
 }  // namespace
 
@@ -212,10 +221,19 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
       measured = refinement_part(steady, sample_rate);
       r = refine(x, measured, r.period, r.uncertainty);
     }
-    // The contour of a pitch that holds: where it cannot be followed (a
-    // tone whose three lowest harmonics are missing, say), the periods
-    // lie every period.
-    track = follow_moving_pitch(x, measured, r.period, r.period, sample_rate);
+    // The contour of a pitch that holds, over at most half a second in the
+    // middle of the part measured: where it moves, it moves there too, and
+    // the groups are read by their power, which a slower drift does not
+    // cancel. Where it cannot be followed (a tone whose three lowest
+    // harmonics are missing, say), the periods lie every period.
+    const int64_t followed = std::min<int64_t>(measured.count, std::llround(0.5 * sample_rate));
+    const stretch middle{measured.first + (measured.count - followed) / 2, followed};
+    track = follow_moving_pitch(x, middle, r.period, r.period, sample_rate);
+    if (track && moves(*track) && middle.count < measured.count) {
+      // It moves: the periods are laid along its contour over the whole part.
+      std::optional<phase_track> over_all = follow_moving_pitch(x, measured, r.period, r.period, sample_rate);
+      if (over_all) track = std::move(over_all);
+    }
   }
 
   found_period result;
@@ -229,8 +247,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     result.vibrato_rate = motion.vibrato_rate;
     // A pitch that moves far enough to blur the upper harmonics of whole
     // periods laid at one period is followed when they are laid out.
-    const track_fit fit = fit_line(*track);
-    if (fit.largest_departure > moving_departure && fit.largest_departure > departure_above_noise * fit.departure_noise) {
+    if (moves(*track)) {
       result.steady_first = first + measured.first;
       result.steady_count = measured.count;
       result.first_mark = first + track->first;

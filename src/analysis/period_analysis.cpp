@@ -16,10 +16,11 @@ constexpr int32_t most_groups = 16;
 // Groups laid out apart at most: each costs an interpolation and half a
 // transform. Where the tone repeats after one period with a correlation of
 // at least 0.999 (noise more than 30 dB down) and a pitch that holds, half
-// as many leave the noise far below every level that counts.
+// as many leave the noise far below every level that counts; at 0.99999
+// (50 dB), a quarter as many.
 constexpr int32_t most_groups_apart = 16;
-constexpr int32_t most_groups_apart_clean = 8;
 constexpr double clean_periodicity = 0.999;
+constexpr double cleanest_periodicity = 0.99999;
 
 // How far (in samples) a group summed sample by sample may lie from its
 // place: a harmonic at half the sample rate then keeps at least cos(pi / 16)
@@ -297,7 +298,10 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
   out.periods = k;
   out.period = period;
   out.points.count = n;
-  const int32_t most = found.periodicity >= clean_periodicity && !moving ? most_groups_apart_clean : most_groups_apart;
+  const int32_t most = moving                                         ? most_groups_apart
+                       : found.periodicity >= cleanest_periodicity ? most_groups_apart / 4
+                       : found.periodicity >= clean_periodicity    ? most_groups_apart / 2
+                                                                    : most_groups_apart;
   out.groups = static_cast<int32_t>(std::min<int64_t>(most, available / k));
   const std::vector<int64_t> offsets = evenly_spread(out.groups, available - k);
   std::vector<double> positions(static_cast<std::size_t>(n));

@@ -42,11 +42,32 @@ struct tap_table {
   std::vector<double> im;
 };
 tap_table taps_for(int64_t half, double omega) {
-  tap_table t;
-  for (int64_t j = -half; j <= half; ++j) {
-    const double w = 0.5 + 0.5 * std::cos(pi * static_cast<double>(j) / static_cast<double>(half + 1));
-    t.re.push_back(w * std::cos(omega * static_cast<double>(j)));
-    t.im.push_back(-w * std::sin(omega * static_cast<double>(j)));
+  // Both the window's cosine and the harmonic's turn advance by a fixed
+  // step from tap to tap: each is a rotation of the one before, from the
+  // middle tap out; the taps either side of the middle mirror each other.
+  const auto size = static_cast<std::size_t>(2 * half + 1);
+  tap_table t{std::vector<double>(size), std::vector<double>(size)};
+  const double window_step = pi / static_cast<double>(half + 1);
+  const double w_re = std::cos(window_step);
+  const double w_im = std::sin(window_step);
+  const double h_re = std::cos(omega);
+  const double h_im = std::sin(omega);
+  double window_cos = 1.0;
+  double window_sin = 0.0;
+  double turn_cos = 1.0;
+  double turn_sin = 0.0;
+  for (int64_t j = 0; j <= half; ++j) {
+    const double w = 0.5 + 0.5 * window_cos;
+    t.re[static_cast<std::size_t>(half + j)] = w * turn_cos;
+    t.im[static_cast<std::size_t>(half + j)] = -w * turn_sin;
+    t.re[static_cast<std::size_t>(half - j)] = w * turn_cos;
+    t.im[static_cast<std::size_t>(half - j)] = w * turn_sin;
+    const double next_window_cos = window_cos * w_re - window_sin * w_im;
+    window_sin = window_cos * w_im + window_sin * w_re;
+    window_cos = next_window_cos;
+    const double next_turn_cos = turn_cos * h_re - turn_sin * h_im;
+    turn_sin = turn_cos * h_im + turn_sin * h_re;
+    turn_cos = next_turn_cos;
   }
   return t;
 }

@@ -123,11 +123,13 @@ line_verdict weigh_lines(const region_signal& x, stretch part, double period, do
   const sample_buffer samples = x.window(part.first + (part.count - n) / 2, n);
   std::vector<cplx> data(at(n));
   std::vector<cplx> other(at(n));
-  for (int32_t t = 0; t < n; ++t) {
+  // The window is symmetric about the middle: each weight serves two samples.
+  for (int32_t t = 0; t < n / 2; ++t) {
     const double u = 2.0 * pi * (static_cast<double>(t) + 0.5) / static_cast<double>(n);
     const double c = std::cos(u);  // cos 2u and cos 3u from it
     const double w = 0.35875 - 0.48829 * c + 0.14128 * (2.0 * c * c - 1.0) - 0.01168 * (4.0 * c * c - 3.0) * c;
     data[at(t)] = {samples[at(t)] * w, 0.0};
+    data[at(n - 1 - t)] = {samples[at(n - 1 - t)] * w, 0.0};
   }
   const cplx* z = fft(data.data(), other.data(), n);
   const int32_t half = n / 2;
