@@ -7,6 +7,7 @@
 #include "analysis/resample.hpp"
 #include "analysis/stretch_analysis.hpp"
 #include "analysis/transform_length.hpp"
+#include "support/no_period_names.hpp"
 #include "support/allocation_hooks.hpp"
 #include "support/tone.hpp"
 
@@ -217,21 +218,6 @@ TEST(FindPeriod, WeakSubharmonicDoesNotMultiplyThePeriod) {
   }
 }
 
-const char* reason_name(no_period reason) {
-  switch (reason) {
-    case no_period::silence:
-      return "silence";
-    case no_period::too_short:
-      return "too short";
-    case no_period::noise:
-      return "noise";
-    case no_period::out_of_range:
-      return "out of range";
-    case no_period::unsteady:
-      return "unsteady";
-  }
-  return "?";
-}
 
 TEST(FindPeriod, ToneOutsideTheRangeIsRefused) {
   // Above 0.45 of the rate, and a period longer than the 4096 points of

@@ -5,6 +5,8 @@
 // periods, if ever; the period found must still be the one heard.
 #include "analysis/period.hpp"
 
+#include "support/no_period_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,21 +43,6 @@ const char* waveform_name(waveform shape) {
   return "?";
 }
 
-const char* reason_name(no_period reason) {
-  switch (reason) {
-    case no_period::silence:
-      return "silence";
-    case no_period::too_short:
-      return "too short";
-    case no_period::noise:
-      return "noise";
-    case no_period::out_of_range:
-      return "out of range";
-    case no_period::unsteady:
-      return "unsteady";
-  }
-  return "?";
-}
 
 // One cycle of the shape at `phase` in [0, 1), from -1 to 1.
 double shape_at(waveform shape, double phase) {

@@ -102,6 +102,23 @@ std::optional<std::vector<double>> sum_near_whole_samples(const sample_source& s
   return shifts;
 }
 
+// k, the most whole periods that fit in max_points (at most `available`),
+// and N, the number of points they are laid onto: from k * period up, the
+// length within a few percent whose transform costs least; a span within a
+// hair of a whole number of samples whose transform the passes handle is
+// that number, so that a whole-sample period takes the samples as they are.
+struct layout {
+  int32_t periods = 0;
+  int32_t points = 0;
+};
+layout periods_onto_points(int64_t available, double period) {
+  const auto k = static_cast<int32_t>(std::min<int64_t>(available, static_cast<int64_t>(max_points / period)));
+  const double span = k * period;
+  const auto at_least = static_cast<int32_t>(std::ceil(span - 1e-9 * span));
+  const bool whole = std::fabs(span - at_least) <= 1e-9 * span;
+  return {k, whole && smooth_length_from(at_least) == at_least ? at_least : cheap_length_from(at_least)};
+}
+
 }  // namespace
 
 std::optional<period_points> resample_periods(const sample_source& samples, double period, int64_t first,
@@ -113,16 +130,8 @@ std::optional<period_points> resample_periods(const sample_source& samples, doub
   const double room = static_cast<double>(count - 2 * interpolation_reach);
   const auto available = static_cast<int64_t>(std::floor(room / period));
   if (available < 1) return std::nullopt;
-  const auto k = static_cast<int32_t>(std::min<int64_t>(available, static_cast<int64_t>(max_points / period)));
-
-  // N: from k * period up, the length within a few percent whose transform
-  // costs least; a span within a hair of a whole number of samples whose
-  // transform the passes handle is that number, so that a whole-sample
-  // period takes the samples as they are.
+  const auto [k, n] = periods_onto_points(available, period);
   const double span = k * period;
-  const auto at_least = static_cast<int32_t>(std::ceil(span - 1e-9 * span));
-  const bool whole = std::fabs(span - at_least) <= 1e-9 * span;
-  const int32_t n = whole && smooth_length_from(at_least) == at_least ? at_least : cheap_length_from(at_least);
   const double spacing = span / n;
 
   period_points out;
@@ -288,11 +297,8 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
     first_start = static_cast<double>(found.steady_first + interpolation_reach);
   }
   if (available < 1) return std::nullopt;
-  const auto k = static_cast<int32_t>(std::min<int64_t>(available, static_cast<int64_t>(max_points / period)));
+  const auto [k, n] = periods_onto_points(available, period);
   const double span = k * period;
-  const auto at_least = static_cast<int32_t>(std::ceil(span - 1e-9 * span));
-  const bool whole = std::fabs(span - at_least) <= 1e-9 * span;
-  const int32_t n = whole && smooth_length_from(at_least) == at_least ? at_least : cheap_length_from(at_least);
 
   period_points out;
   out.periods = k;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "analysis/period.hpp"
+
+// The reason a search found no period, as a test's message names it.
+inline const char* reason_name(no_period reason) {
+  switch (reason) {
+    case no_period::silence:
+      return "silence";
+    case no_period::too_short:
+      return "too short";
+    case no_period::noise:
+      return "noise";
+    case no_period::out_of_range:
+      return "out of range";
+    case no_period::unsteady:
+      return "unsteady";
+  }
+  return "?";
+}
