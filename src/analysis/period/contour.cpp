@@ -323,16 +323,6 @@ pitch_motion motion_of(const phase_track& track, double sample_rate) {
   return motion;
 }
 
-double position_at(const phase_track& track, double cycles) {
-  const std::vector<double>& c = track.cycles;
-  const auto spacing = static_cast<double>(track.spacing);
-  std::size_t i = static_cast<std::size_t>(std::upper_bound(c.begin(), c.end(), cycles) - c.begin());
-  i = std::clamp<std::size_t>(i, 1, c.size() - 1) - 1;
-  const double rise = c[i + 1] - c[i];
-  const double into = rise > 0.0 ? (cycles - c[i]) / rise : 0.0;
-  return static_cast<double>(track.first) + spacing * (static_cast<double>(i) + into);
-}
-
 double local_periodicity(const region_signal& x, const phase_track& track) {
   const auto n = static_cast<int64_t>(track.cycles.size());
   constexpr int64_t s = 2;  // marks to either side: about two periods

@@ -67,12 +67,8 @@ struct track_fit {
 };
 track_fit fit_line(const phase_track& track);
 
+// How far and how fast the pitch moved along the track (pitch_motion).
 pitch_motion motion_of(const phase_track& track, double sample_rate);
-
-// The sample position (in the region) where the track reaches `cycles`
-// periods, by linear interpolation between its marks, extended along the
-// end marks' slope beyond them.
-double position_at(const phase_track& track, double cycles);
 
 // The median correlation of one period with the next at up to eight marks
 // spread over the track, each at its local period: near 1 for a tone that
