@@ -121,20 +121,53 @@ line_verdict weigh_lines(const region_signal& x, stretch part, double period, do
   // far below the weakest line that counts, where a Hann window's would
   // count as lines of their own beside a strong one.
   const sample_buffer samples = x.window(part.first + (part.count - n) / 2, n);
-  std::vector<cplx> data(at(n));
-  std::vector<cplx> other(at(n));
-  // The window is symmetric about the middle: each weight serves two samples.
-  for (int32_t t = 0; t < n / 2; ++t) {
-    const double u = 2.0 * pi * (static_cast<double>(t) + 0.5) / static_cast<double>(n);
-    const double c = std::cos(u);  // cos 2u and cos 3u from it
-    const double w = 0.35875 - 0.48829 * c + 0.14128 * (2.0 * c * c - 1.0) - 0.01168 * (4.0 * c * c - 3.0) * c;
-    data[at(t)] = {samples[at(t)] * w, 0.0};
-    data[at(n - 1 - t)] = {samples[at(n - 1 - t)] * w, 0.0};
-  }
-  const cplx* z = fft(data.data(), other.data(), n);
   const int32_t half = n / 2;
+  // The window is symmetric about the middle: each weight serves two
+  // samples, and its cosine turns by a fixed step from one to the next.
+  std::vector<double> windowed(at(n));
+  const double step = 2.0 * pi / static_cast<double>(n);
+  const double step_cos = std::cos(step);
+  const double step_sin = std::sin(step);
+  double u_cos = std::cos(0.5 * step);
+  double u_sin = std::sin(0.5 * step);
+  for (int32_t t = 0; t < half; ++t) {
+    // cos 2u and cos 3u from cos u.
+    const double cu = u_cos;
+    const double w = 0.35875 - 0.48829 * cu + 0.14128 * (2.0 * cu * cu - 1.0) - 0.01168 * (4.0 * cu * cu - 3.0) * cu;
+    windowed[at(t)] = samples[at(t)] * w;
+    windowed[at(n - 1 - t)] = samples[at(n - 1 - t)] * w;
+    const double next = u_cos * step_cos - u_sin * step_sin;
+    u_sin = u_cos * step_sin + u_sin * step_cos;
+    u_cos = next;
+  }
+  // A real signal of n samples through a transform of n / 2: the even
+  // samples as the real parts, the odd ones as the imaginary parts; its
+  // bins E[k] + e^(-2 pi i k / n) O[k] are taken apart from the symmetry.
+  std::vector<cplx> data(at(half));
+  std::vector<cplx> other(at(half));
+  for (int32_t m = 0; m < half; ++m) data[at(m)] = {windowed[at(2 * m)], windowed[at(2 * m + 1)]};
+  const cplx* packed = fft(data.data(), other.data(), half);
+  std::vector<cplx> z(at(half));
+  double turn_cos = 1.0;
+  double turn_sin = 0.0;
+  const double half_step_cos = std::cos(step);
+  const double half_step_sin = -std::sin(step);
+  for (int32_t k = 0; k < half; ++k) {
+    const cplx& a = packed[at(k)];
+    const cplx& b = packed[at((half - k) % half)];
+    // E = (a + conj b) / 2, O = (a - conj b) / 2i.
+    const double even_re = 0.5 * (a.re + b.re);
+    const double even_im = 0.5 * (a.im - b.im);
+    const double odd_re = 0.5 * (a.im + b.im);
+    const double odd_im = -0.5 * (a.re - b.re);
+    z[at(k)] = {even_re + turn_cos * odd_re - turn_sin * odd_im, even_im + turn_cos * odd_im + turn_sin * odd_re};
+    const double next = turn_cos * half_step_cos - turn_sin * half_step_sin;
+    turn_sin = turn_cos * half_step_sin + turn_sin * half_step_cos;
+    turn_cos = next;
+  }
   std::vector<double> level(at(half));  // natural log of the power
-  for (int32_t k = 0; k < half; ++k) level[at(k)] = std::log(z[k].re * z[k].re + z[k].im * z[k].im + 1e-300);
+  for (int32_t k = 0; k < half; ++k)
+    level[at(k)] = std::log(z[at(k)].re * z[at(k)].re + z[at(k)].im * z[at(k)].im + 1e-300);
   struct line {
     double frequency;  // cycles per sample
     double level;
