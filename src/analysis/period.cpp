@@ -61,16 +61,21 @@
 //     than one period on has no steady period. Frames at the ends of the
 //     steady part that do not repeat after one period are left out, and the
 //     period is measured again without them.
+//  8. The contour. The phase of one of the lowest harmonics is followed
+//     every half period. Where the tone failed the long lag (a vibrato, a
+//     drift), or the probes agree only loosely over more of it than closely,
+//     the pitch is followed over the loud part where the level holds; a
+//     tone whose pitch can be followed there (its periods resemble each
+//     other at their own lengths, it spans at most 250 cents and drifts at
+//     most a semitone) is taken, its period the mean of the contour. Where
+//     the contour departs from one steady pitch well beyond its own noise,
+//     the analysis lays the periods along it.
 //
 // Each stage lives in analysis/period/, in namespace period_stages.
 
 namespace {
 
 period_search none(no_period reason) { return {std::nullopt, reason}; }
-
-// Whether a pitch moves far enough from one steady pitch that its periods
-// are laid out along its contour.
-bool moves(const period_stages::phase_track& track);
 
 // A period longer than 1/25 s is heard as a pitch only from a tone with
 // lines near it: when the lowest line it holds is above its tenth
@@ -88,6 +93,8 @@ constexpr double moving_departure = 0.005;
 // is laid out at its one period, not along the noise.
 constexpr double departure_above_noise = 8.0;
 
+// Whether a pitch moves far enough from one steady pitch that its periods
+// are laid out along its contour.
 bool moves(const period_stages::phase_track& track) {
   const period_stages::track_fit fit = period_stages::fit_line(track);
   return fit.largest_departure > moving_departure && fit.largest_departure > departure_above_noise * fit.departure_noise;
@@ -190,12 +197,12 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   const std::optional<no_period> reason = doubt(periodicity, r.long_value);
   if (reason || pitch_may_move) {
     // The pitch may move: it is followed from the coarse period (the
-    // fraction of it heard) over the
-    // part of the loud part where the level holds, since the probes, each
-    // at one period, agree over little of a vibrato or a drift; where it
-    // moves too far there (a voice's intonation), over the part the probes
-    // agree on. A pitch that holds over the part the probes agree on is
-    // taken over the longer part where it is followed.
+    // fraction of it heard) over the part of the loud part where the level
+    // holds, since the probes, each at one period, agree over little of a
+    // vibrato or a drift; where it moves too far there (a voice's
+    // intonation), over the part the probes agree on. A pitch that holds
+    // over the part the probes agree on is taken over the longer part where
+    // it is followed.
     const double heard = chosen.lag / static_cast<double>(lines.divisor);
     const std::optional<stretch> level_holds = steady_part(x, loud, heard, sample_rate);
     stretch part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
@@ -232,7 +239,11 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     if (track && moves(*track) && middle.count < measured.count) {
       // It moves: the periods are laid along its contour over the whole part.
       std::optional<phase_track> over_all = follow_moving_pitch(x, measured, r.period, r.period, sample_rate);
-      if (over_all) track = std::move(over_all);
+      if (over_all) {
+        track = std::move(over_all);
+      } else {
+        measured = middle;
+      }
     }
   }
 
