@@ -17,16 +17,21 @@ struct partial_reading {
   std::vector<double> ratios;
 };
 
-// Each group is transformed alone. Harmonic h reads the larger of:
+// Each group is transformed alone. Harmonic h reads the largest of:
 //  - the groups' mean at bin k * h (what holds its phase from group to
-//    group, noise falling with the number of groups), and
+//    group, noise falling with the number of groups);
 //  - their power there less the noise's (what keeps its level but not its
-//    phase: a timbre that moves, ranks that beat), the noise's power
-//    taken from the bins between the harmonics around it.
-// Partials that sound off their harmonic's bin (the stretched partials of
-// a piano or a guitar) are sought, where each harmonic spans 8 bins or
-// more, in the Hann-windowed power within 0.3 of a harmonic's spacing of
-// where the stretch seen so far puts them: a peak that stands well above
-// the noise more than half a bin from k * h reads as partial h, at its
-// own amplitude. Empty when `taken` holds no groups apart.
+//    phase: a timbre that moves, ranks that beat);
+//  - where each harmonic spans 6 bins or more, their Hann-windowed power
+//    over the bins around where the partial lies (two or three either
+//    side), scaled back by the window's share, less the noise's (a partial
+//    spread over its neighbours: two ranks a few cents apart, a vibrato the
+//    contour held only roughly).
+// The noise's power is read in the windowed bins between where the
+// partials lie. Partials off their harmonic's bin (the stretched partials
+// of a piano or a guitar) are sought there too, within 0.35 of a
+// harmonic's spacing of where the stretch fitted to the partials below
+// puts them; where that stretch puts one more than 0.15 of a bin from
+// k * h, its own windowed peak reads it where that reads higher. Empty
+// when `taken` holds no groups apart.
 partial_reading read_partials(const period_points& taken);
