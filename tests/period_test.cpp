@@ -343,13 +343,40 @@ class watched_samples final : public sample_source {
   int64_t size() const override { return samples_.size(); }
   void read(int64_t first, std::span<double> out) const override {
     longest = std::max(longest, static_cast<int64_t>(out.size()));
+    if (first < 0 || first + static_cast<int64_t>(out.size()) > size()) {
+      outside = true;
+      std::fill(out.begin(), out.end(), 0.0);
+      return;
+    }
     samples_.read(first, out);
   }
   mutable int64_t longest = 0;
+  mutable bool outside = false;  // a read reached past either end
 
  private:
   sample_span samples_;
 };
+
+// Noise in a short region, searched near a given period: the probes find
+// nothing, look once more as far again, and the verdict still reads only
+// the region (it once read the first probes' stretch at the later, longer
+// probes' length, past the end).
+TEST(FindPeriod, NoiseSearchedNearAPeriodReadsOnlyTheRegion) {
+  tone_random random(11);
+  for (const int64_t count : {300, 392, 450, 600, 900}) {
+    std::vector<double> noise(static_cast<std::size_t>(count));
+    for (double& v : noise) v = random.gaussian();
+    for (const double hint : {12.0, 36.37, 60.0}) {
+      const watched_samples watched(noise);
+      period_limits near;
+      near.shortest_period = hint / 1.07;
+      near.longest_period = hint * 1.07;
+      const period_search search = find_period(watched, 8000.0, near);
+      EXPECT_FALSE(watched.outside) << count << " samples near " << hint;
+      EXPECT_FALSE(search.found) << count << " samples near " << hint;
+    }
+  }
+}
 
 // A long recording is searched and analysed a stretch at a time, never
 // held whole, with the same results to the bit.

@@ -144,6 +144,9 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   if (run.count == 0) {
     // Too short to hold two of the longest periods looked for: no verdict.
     if (lags.cut) return none(no_period::too_short);
+    // Whether the middle probe's stretch is made of sharp lines, read by the
+    // prober that placed it, whose length it has room for.
+    const double lines = probes->line_share(found[found.size() / 2].start);
     // A tone that repeats only beyond the longest period looked for is out
     // of range, not noise: the probes look once more, as far again.
     if (const std::optional<probe_lags> beyond = probe_lags_over(loud, 2 * wanted->frame, wanted->shortest);
@@ -153,7 +156,6 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
       const pitch_run far = longest_agreeing_run(further);
       if (far.count * 2 > further.size() && far.coarse > lags.longest) return none(no_period::out_of_range);
     }
-    const double lines = probes->line_share(found[found.size() / 2].start);
     return none(lines > 0.5 ? no_period::unsteady : no_period::noise);
   }
   probes.reset();
