@@ -218,7 +218,6 @@ TEST(FindPeriod, WeakSubharmonicDoesNotMultiplyThePeriod) {
   }
 }
 
-
 TEST(FindPeriod, ToneOutsideTheRangeIsRefused) {
   // Above 0.45 of the rate, and a period longer than the 4096 points of
   // the analysis: refused, never read as a multiple or a near period.

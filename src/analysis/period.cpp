@@ -96,7 +96,7 @@ constexpr double departure_above_noise = 8.0;
 // Whether a pitch moves far enough from one steady pitch that its periods
 // are laid out along its contour.
 bool moves(const period_stages::phase_track& track) {
-  const period_stages::track_fit fit = period_stages::fit_line(track);
+  const period_stages::track_fit& fit = track.fit;
   return fit.largest_departure > moving_departure && fit.largest_departure > departure_above_noise * fit.departure_noise;
 }
 
@@ -216,7 +216,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     if (!reason && track && part.count <= steady.count) track.reset();
     if (reason && !track) return none(*reason);
     if (track) {
-      r.period = 1.0 / fit_line(*track).mean_slope;
+      r.period = 1.0 / track->fit.mean_slope;
       if (r.period < wanted->shortest_period || r.period > lags.longest) return none(no_period::out_of_range);
       steady = part;
       measured = part;

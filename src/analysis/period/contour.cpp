@@ -234,8 +234,11 @@ track_fit fit_line(const phase_track& track) {
 }
 
 pitch_motion motion_of(const phase_track& track, double sample_rate) {
+  return motion_of(track, fit_line(track), sample_rate);
+}
+
+pitch_motion motion_of(const phase_track& track, const track_fit& fit, double sample_rate) {
   pitch_motion motion;
-  const track_fit fit = fit_line(track);
   const auto n = static_cast<int64_t>(track.cycles.size());
   const int64_t s = std::max<int64_t>(1, std::llround(0.005 * sample_rate / static_cast<double>(track.spacing)));
   if (n < 2 * s + 3 || !(fit.slope > 0.0)) return motion;
@@ -356,10 +359,11 @@ std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch p
     std::optional<phase_track> track = follow_phase(x, part, m * coarse);
     if (track && track->divisor > 1) track = follow_phase(x, part, m * coarse / track->divisor);
     if (!track || !track->low_harmonics_heard || local_periodicity(x, *track) < followed_periodicity) continue;
-    track->motion = motion_of(*track, sample_rate);
+    track->fit = fit_line(*track);
+    track->motion = motion_of(*track, track->fit, sample_rate);
     if (track->motion.spread_cents > widest_spread || std::fabs(track->motion.drift_cents) > widest_drift)
       return std::nullopt;
-    if (!(fit_line(*track).mean_slope > 0.0)) return std::nullopt;
+    if (!(track->fit.mean_slope > 0.0)) return std::nullopt;
     return track;
   }
   return std::nullopt;

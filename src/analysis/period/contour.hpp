@@ -22,33 +22,6 @@ struct pitch_motion {
   double drift_cents = 0.0;  // of the line through the pitch, from end to end
   double vibrato_rate = 0.0;  // Hz
 };
-// The fundamental's phase, in periods, at marks `spacing` samples apart
-// from `first` (samples of the region), counted from the first mark.
-struct phase_track {
-  int64_t first = 0;
-  int64_t spacing = 0;
-  std::vector<double> cycles;
-  int32_t harmonic = 1;  // the harmonic whose phase was followed
-  // Where every harmonic of the period but those of a half (or a third)
-  // of it is 30 dB or more below the strongest, 2 (or 3): the period
-  // heard is that fraction of the one followed.
-  int32_t divisor = 1;
-  // Whether one of the three lowest harmonics is within 30 dB of the
-  // strongest of the first eight: where none is, the period is more likely
-  // the common period of notes sounding together than a tone's.
-  bool low_harmonics_heard = true;
-  // How far the pitch moved along it (follow_moving_pitch fills it in).
-  pitch_motion motion;
-};
-
-// Follows the phase of one of the tone's lowest harmonics (the strongest of
-// the first three, unless all three are 20 dB or more below a higher one) through
-// `part`: at every mark the harmonic's phase is measured over a Hann window
-// two periods wide, by its own frequency at `period`, and unwrapped from
-// mark to mark. A pitch within a semitone or so of `period` is followed.
-// Empty where the part holds too few marks.
-std::optional<phase_track> follow_phase(const region_signal& x, stretch part, double period);
-
 // The line through the track by least squares: its slope is the mean
 // frequency, in periods per sample.
 struct track_fit {
@@ -65,9 +38,40 @@ struct track_fit {
   // up to a few hertz hardly bends.
   double departure_noise = 0.0;
 };
+// The fundamental's phase, in periods, at marks `spacing` samples apart
+// from `first` (samples of the region), counted from the first mark.
+struct phase_track {
+  int64_t first = 0;
+  int64_t spacing = 0;
+  std::vector<double> cycles;
+  int32_t harmonic = 1;  // the harmonic whose phase was followed
+  // Where every harmonic of the period but those of a half (or a third)
+  // of it is 30 dB or more below the strongest, 2 (or 3): the period
+  // heard is that fraction of the one followed.
+  int32_t divisor = 1;
+  // Whether one of the three lowest harmonics is within 30 dB of the
+  // strongest of the first eight: where none is, the period is more likely
+  // the common period of notes sounding together than a tone's.
+  bool low_harmonics_heard = true;
+  // The line through it and how far the pitch moved along it
+  // (follow_moving_pitch fills them in).
+  track_fit fit;
+  pitch_motion motion;
+};
+
+// Follows the phase of one of the tone's lowest harmonics (the strongest of
+// the first three, unless all three are 20 dB or more below a higher one) through
+// `part`: at every mark the harmonic's phase is measured over a Hann window
+// two periods wide, by its own frequency at `period`, and unwrapped from
+// mark to mark. A pitch within a semitone or so of `period` is followed.
+// Empty where the part holds too few marks.
+std::optional<phase_track> follow_phase(const region_signal& x, stretch part, double period);
+
 track_fit fit_line(const phase_track& track);
 
-// How far and how fast the pitch moved along the track (pitch_motion).
+// How far and how fast the pitch moved along the track (pitch_motion), from
+// the line through it.
+pitch_motion motion_of(const phase_track& track, const track_fit& fit, double sample_rate);
 pitch_motion motion_of(const phase_track& track, double sample_rate);
 
 // The median correlation of one period with the next at up to eight marks
