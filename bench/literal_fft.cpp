@@ -4,4 +4,6 @@
 #include "analysis/fft.hpp"
 #include "support/fft_reference.hpp"
 
+using namespace partigen;
+
 cplx* fft(cplx* data, cplx* other, int32_t n) { return reference_fft(data, other, n); }

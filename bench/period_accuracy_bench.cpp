@@ -34,6 +34,8 @@
 #include <limits>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 constexpr int tone_count = 240;

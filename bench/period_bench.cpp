@@ -11,6 +11,8 @@
 
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 std::vector<double> tone(double seconds) {

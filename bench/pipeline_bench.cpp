@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 // A 4096-sample tone with a few harmonics, written by our own header code.

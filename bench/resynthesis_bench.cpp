@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 constexpr int32_t count = 4096;

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 using transform_fn = cplx* (*)(cplx*, cplx*, int32_t);

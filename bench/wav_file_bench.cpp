@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 constexpr uint32_t rate = 48000;

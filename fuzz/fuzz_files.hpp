@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 struct work_dir {
   std::filesystem::path path;
   std::string input, wave, ka1;

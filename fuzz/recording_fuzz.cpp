@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 uint32_t u32(const uint8_t* p) {

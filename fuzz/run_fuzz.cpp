@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 bool status_known(int status) {

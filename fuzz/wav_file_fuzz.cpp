@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 uint32_t channel_from(uint8_t byte) { return byte == 255 ? std::numeric_limits<uint32_t>::max() : byte % 8u; }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 std::FILE* null_output() {

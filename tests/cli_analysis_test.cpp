@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace partigen;
+
 namespace {
 
 using bytes = std::vector<uint8_t>;

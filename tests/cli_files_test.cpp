@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 using bytes = std::vector<uint8_t>;

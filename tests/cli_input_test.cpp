@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+using namespace partigen;
+
 namespace {
 
 using bytes = std::vector<uint8_t>;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
+using namespace partigen;
+
 namespace {
 
 using bytes = std::vector<uint8_t>;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace partigen;
+
 namespace {
 
 const std::string help_screen =

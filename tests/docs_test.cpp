@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 std::string read_source(const std::string& relative) {

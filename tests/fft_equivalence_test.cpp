@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 constexpr int32_t longest = 4096;

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 constexpr double twopi = 6.283185307179586;

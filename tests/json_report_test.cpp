@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 // Amplitudes of 24 partials falling about 6 dB an octave, each moved by up

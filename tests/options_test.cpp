@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 // The arguments outlive the parsed line, which points into them.

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 using namespace period_stages;

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 constexpr double pi = 3.141592653589793;

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 enum class injected_fault { none, riff_tag, fmt_tag, data_tag, cut_header, unsupported, data_ends_early };

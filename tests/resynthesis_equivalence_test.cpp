@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 std::vector<int16_t> plain_loop(const spectrum& s, int32_t trunc, int32_t count, int32_t periods = 1) {

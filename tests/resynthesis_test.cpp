@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 spectrum with_magnitudes(std::vector<double> magnitudes) {

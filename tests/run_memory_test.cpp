@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 std::vector<uint8_t> recording(double frequency) {

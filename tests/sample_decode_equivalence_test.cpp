@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 class sample_decode_equivalence : public testing::TestWithParam<instruction_set> {};

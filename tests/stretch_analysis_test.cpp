@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 TEST(FormPoints, SumsGroupsExactlyAndDropsTheRemainder) {

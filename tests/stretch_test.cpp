@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+using namespace partigen;
+
 namespace {
 
 run_options with(int32_t begin, int32_t end, int32_t length) {

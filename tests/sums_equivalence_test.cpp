@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 double plain_sum(int64_t n, const auto& term) {

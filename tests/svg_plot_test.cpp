@@ -22,6 +22,8 @@
 
 #ifdef PARTIGEN_TEST_LIBPNG
 #include <png.h>
+
+using namespace partigen;
 #endif
 
 namespace {

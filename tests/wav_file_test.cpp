@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 format_fields pcm(uint16_t bits, uint16_t channels = 1) {

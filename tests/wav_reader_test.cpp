@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 namespace {
 
 std::vector<uint8_t> prefix(const std::vector<uint8_t>& bytes, std::size_t size) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace partigen {
+
 namespace {
 
 // The factor search walks this table once, in order, and never goes back.
@@ -134,3 +136,5 @@ cplx* fft(cplx* data, cplx* other, int32_t n) {
 cplx* fft_with(instruction_set set, cplx* data, cplx* other, int32_t n) {
   return run_passes(pass_for(set), data, other, n);
 }
+
+}  // namespace partigen

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 struct cplx {
   double re;
   double im;
@@ -19,3 +21,5 @@ cplx* fft(cplx* data, cplx* other, int32_t n);
 
 // fft() with a chosen instruction set, which must be usable.
 cplx* fft_with(instruction_set set, cplx* data, cplx* other, int32_t n);
+
+}  // namespace partigen

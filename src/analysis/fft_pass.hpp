@@ -31,6 +31,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace partigen {
+
 #ifndef FFT_PASS_NAMESPACE
 #error "define FFT_PASS_NAMESPACE and FFT_PASS_LANES before including fft_pass.hpp"
 #endif
@@ -402,3 +404,5 @@ void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out,
 }
 
 }  // namespace FFT_PASS_NAMESPACE
+
+}  // namespace partigen

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 // One pass of the transform compiled for each instruction set; all give the
 // same bits. The vector ones exist only where the build holds them and may
 // only run where instruction_set_usable() says so.
@@ -24,3 +26,5 @@ void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out,
 namespace fft_avx512 {
 void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out, const cplx* multipliers);
 }
+
+}  // namespace partigen

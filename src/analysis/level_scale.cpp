@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace partigen {
+
 int level_for_ratio(double ratio) {
   const double v = 8.0 * std::log(std::fabs(ratio)) / std::log(2.0) + 127.0;
   // A ratio of 0 gives minus infinity and 0/0 gives NaN; converting either
@@ -10,3 +12,5 @@ int level_for_ratio(double ratio) {
   const int level = static_cast<int>(std::ceil(v));
   return level < 0 ? 0 : level;
 }
+
+}  // namespace partigen

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace partigen {
+
 namespace {
 
 // Each harmonic spans at least this many bins where partials are sought
@@ -189,3 +191,5 @@ partial_reading read_partials(const period_points& taken) {
   }
   return reading;
 }
+
+}  // namespace partigen

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace partigen {
+
 // The tone's partials from groups of whole periods laid out one by one
 // (lay_period_groups).
 struct partial_reading {
@@ -35,3 +37,5 @@ struct partial_reading {
 // k * h, its own windowed peak reads it where that reads higher. Empty
 // when `taken` holds no groups apart.
 partial_reading read_partials(const period_points& taken);
+
+}  // namespace partigen

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace partigen {
+
 // How the period is found:
 //  1. The region, less its mean. Frames of about one longest period give
 //     the loud part (within 30 dB of the loudest frame).
@@ -283,3 +285,5 @@ period_search find_period(std::span<const double> samples, double sample_rate, i
 period_search find_period(std::span<const double> samples, double sample_rate, const period_limits& limits) {
   return find_period(sample_span(samples), sample_rate, limits);
 }
+
+}  // namespace partigen

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace partigen {
+
 // The fundamental periods the search considers: in samples, from just
 // above two (0.45 of the rate, below which interpolation between samples
 // grows inexact) to the longest the analysis takes whole (max_points), and
@@ -89,3 +91,5 @@ struct note {
 
 // For a frequency above 0 Hz.
 note nearest_note(double frequency);
+
+}  // namespace partigen

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace partigen {
+
 namespace {
 
 // Groups averaged at most: beyond this the noise falls slowly and the time
@@ -347,3 +349,5 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
   }
   return out;
 }
+
+}  // namespace partigen

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+namespace partigen {
+
 // Whole periods of a tone laid onto N points, so that harmonic h of the
 // tone falls exactly on bin periods * h of their transform.
 struct period_points {
@@ -84,3 +86,5 @@ spectrum harmonic_spectrum(const spectrum& bins, const period_points& taken);
 // holds, the groups lie whole periods apart as resample_periods spreads
 // them. k, N and the groups are chosen as there; `shifts` stays empty.
 std::optional<period_points> lay_period_groups(const sample_source& samples, const found_period& found);
+
+}  // namespace partigen

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace partigen {
+
 namespace {
 
 constexpr double pi = 3.141592653589793;
@@ -136,3 +138,5 @@ void resample(std::span<const double> samples, int64_t origin, double start, dou
   sums().resample_rows(samples.data(), origin, weight_table().data(), phases, start, step,
                        static_cast<int64_t>(out.size()), out.data());
 }
+
+}  // namespace partigen

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+namespace partigen {
+
 // Band-limited interpolation between the samples of a recording: a
 // Kaiser-windowed sinc reaching interpolation_reach samples to each side.
 // A sinusoid up to 0.45 of the sample rate comes out within about 1e-5 of
@@ -43,3 +45,5 @@ void resample(std::span<const double> samples, double start, double step, std::s
 // count from sample 0 all the same, so a stretch read out of a long
 // recording gives the values the whole recording would.
 void resample(std::span<const double> samples, int64_t origin, double start, double step, std::span<double> out);
+
+}  // namespace partigen

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace partigen {
+
 double magnitude_of(const cplx& value) { return std::sqrt(value.re * value.re + value.im * value.im); }
 
 spectrum measure_spectrum(const cplx* transform, int32_t n) {
@@ -21,3 +23,5 @@ spectrum measure_spectrum(const cplx* transform, int32_t n) {
 }
 
 int harmonic_level(const spectrum& s, int64_t h) { return level_for_ratio(s.harmonic(h) / s.peak); }
+
+}  // namespace partigen

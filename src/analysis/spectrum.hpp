@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace partigen {
+
 // Capacity of the analysis: at most this many points are transformed.
 inline constexpr int32_t max_points = 4096;
 
@@ -29,3 +31,5 @@ spectrum measure_spectrum(const cplx* transform, int32_t n);
 
 // The level of harmonic h as both the table and the ka1 patch give it.
 int harmonic_level(const spectrum& s, int64_t h);
+
+}  // namespace partigen

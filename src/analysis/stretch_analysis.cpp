@@ -6,6 +6,8 @@
 #include <cassert>
 #include <vector>
 
+namespace partigen {
+
 namespace {
 
 // Sum is the type each run of q samples is added up in.
@@ -84,3 +86,5 @@ spectrum analyse_points(const analysis_points& points) {
   }
   return measure_spectrum(fft(data.data(), other.data(), points.count), points.count);
 }
+
+}  // namespace partigen

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+namespace partigen {
+
 // The analysis points of one stretch: each the exact integer sum of q
 // consecutive samples.
 struct analysis_points {
@@ -32,3 +34,5 @@ analysis_points form_points(const sample_source& samples, int64_t first, int64_t
 
 // Transforms the points, taken as exactly one period, and measures every bin.
 spectrum analyse_points(const analysis_points& points);
+
+}  // namespace partigen

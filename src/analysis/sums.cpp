@@ -2,6 +2,8 @@
 
 #include "analysis/sums_variants.hpp"
 
+namespace partigen {
+
 const sum_kernels& sums_with(instruction_set set) {
   static const sum_kernels portable{sums_portable::dot,           sums_portable::dot_two,
                                     sums_portable::blend_rows,    sums_portable::sum,
@@ -21,3 +23,5 @@ const sum_kernels& sums_with(instruction_set set) {
 #endif
   return portable;
 }
+
+}  // namespace partigen

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 // Sums of products for the period search and the interpolation between
 // samples. Each sum is formed in eight interleaved partial sums in a fixed
 // order (see sums_kernels.hpp), so the result is the same on every run and
@@ -47,3 +49,5 @@ inline const sum_kernels& sums() {
 }
 
 inline double dot(const double* x, const double* y, int64_t n) { return sums().dot(x, y, n); }
+
+}  // namespace partigen

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace partigen {
+
 #ifndef SUMS_NAMESPACE
 #error "define SUMS_NAMESPACE and SUMS_LANES before including sums_kernels.hpp"
 #endif
@@ -165,3 +167,5 @@ void cross_sums(const double* a, const double* b, int64_t width, int32_t count, 
 }
 
 }  // namespace SUMS_NAMESPACE
+
+}  // namespace partigen

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 // The sums compiled for each instruction set (see sums_kernels.hpp); all
 // give the same bits. The vector ones exist only where the build holds them
 // and may only run where instruction_set_usable() says so.
@@ -39,3 +41,5 @@ void resample_rows(const double* x, int64_t origin, const double* table, int32_t
                    int64_t count, double* out);
 void cross_sums(const double* a, const double* b, int64_t width, int32_t count, double* out);
 }  // namespace sums_avx512
+
+}  // namespace partigen

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace partigen {
+
 namespace {
 
 constexpr int32_t transform_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
@@ -41,3 +43,5 @@ int32_t cheap_length_from(int32_t at_least, int32_t most) {
   }
   return best != 0 ? best : smooth_length_from(from, most);
 }
+
+}  // namespace partigen

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 // The smallest length n >= `at_least` (and at least 1) up to `most` whose
 // prime factors are all at most 37, the primes the transform has passes
 // for (a larger prime factor costs its square); 0 when there is none up to
@@ -21,3 +23,5 @@ int64_t transform_cost(int32_t n);
 // from `at_least` when that stretch holds none; 0 when there is none up to
 // `most`.
 int32_t cheap_length_from(int32_t at_least, int32_t most = max_points);
+
+}  // namespace partigen

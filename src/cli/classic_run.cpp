@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace partigen {
+
 namespace {
 
 // The dump of a long stretch goes out in pieces, so its text never has to
@@ -60,3 +62,5 @@ int run_classic(const command_line& line, const run_io& io) {
   return analyse_stretch_points(
       points, range.begin, count, [&](int64_t i) { return static_cast<double>(samples.at(i)); }, line, io);
 }
+
+}  // namespace partigen

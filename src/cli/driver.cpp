@@ -7,6 +7,8 @@
 
 #include <new>
 
+namespace partigen {
+
 namespace {
 
 int run_command_line(int argc, const char* const* argv, const run_io& io) {
@@ -51,3 +53,5 @@ int partigen_main(int argc, const char* const* argv, const run_io& io) {
   }
   return status;
 }
+
+}  // namespace partigen

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+namespace partigen {
+
 struct run_summary;
 
 // Where a run writes its text and its resynthesis, and the record of what
@@ -18,3 +20,5 @@ struct run_io {
 // prints every message and returns the exit status. Never exits, so tests
 // can run it in-process.
 int partigen_main(int argc, const char* const* argv, const run_io& io = {});
+
+}  // namespace partigen

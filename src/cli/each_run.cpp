@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+namespace partigen {
+
 namespace {
 
 // One input of --each: its own command line and what goes before its report.
@@ -244,3 +246,5 @@ int run_each(const command_line& line, const run_io& io) {
   if (jobs <= 1 || !side_by_side) return run_one_after_another(inputs, io);
   return run_side_by_side(inputs, jobs, io);
 }
+
+}  // namespace partigen

@@ -2,6 +2,8 @@
 
 #include "common/result.hpp"
 
+namespace partigen {
+
 // Every exit status of the program, in one place. Usage errors end with
 // their usage code instead; several statuses share a number
 // with a usage code, and only the "code N" line of a usage error tells them
@@ -59,3 +61,5 @@ constexpr int exit_status_for(fault kind) {
   }
   return exit_status::output_failed;
 }
+
+}  // namespace partigen

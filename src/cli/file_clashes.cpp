@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace partigen {
+
 namespace {
 
 std::string inode_key(const struct stat& info) {
@@ -80,3 +82,5 @@ result<> check_outputs(const command_line& line, const run_io& io) {
   }
   return {};
 }
+
+}  // namespace partigen

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace partigen {
+
 // What keeps a run from writing over its own files: an output may not be
 // an input of the run, nor another of its outputs, and the ka1 file may
 // not be a sound file. Checked before anything is read or written.
@@ -41,3 +43,5 @@ std::string output_key(const output_file& output);
 // did (a run on out.wav replaces it with its own resynthesis, which reads
 // the same), but for the sound file named as the ka1 file.
 result<> check_outputs(const command_line& line, const run_io& io);
+
+}  // namespace partigen

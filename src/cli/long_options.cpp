@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace partigen {
+
 namespace {
 
 constexpr int32_t max_jobs = 256;
@@ -100,3 +102,5 @@ result<bool> apply_long_option(const char* text, run_options& options) {
   }
   return false;
 }
+
+}  // namespace partigen

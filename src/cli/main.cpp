@@ -1,3 +1,3 @@
 #include "cli/driver.hpp"
 
-int main(int argc, char** argv) { return partigen_main(argc, argv); }
+int main(int argc, char** argv) { return partigen::partigen_main(argc, argv); }

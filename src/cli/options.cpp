@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+namespace partigen {
+
 int32_t parse_number(const char* text) {
   const char* p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
@@ -115,3 +117,5 @@ result<command_line> parse_command_line(int argc, const char* const* argv) {
   if (index + 1 < argc) line.ka1_file = argv[index + 1];
   return checked(line);
 }
+
+}  // namespace partigen

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace partigen {
+
 // Where the period of the tone comes from: the stretch itself (the classic
 // run), a search of the recording, or the user.
 enum class period_source { stretch, search, given_period, given_frequency };
@@ -57,3 +59,5 @@ int32_t parse_number(const char* text);
 // parsing. A usage error comes back as a failure whose message is the whole
 // text to print.
 result<command_line> parse_command_line(int argc, const char* const* argv);
+
+}  // namespace partigen

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace partigen {
+
 namespace {
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -64,3 +66,5 @@ int run_recorded(const command_line& line, const run_io& io, const std::string& 
     return exit_status_for(out_of_memory.kind);
   }
 }
+
+}  // namespace partigen

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace partigen {
+
 namespace {
 
 // Sums of many samples and the transform of them stay far inside the range
@@ -322,3 +324,5 @@ int run_recording(const command_line& line, const run_io& io) {
   if (line.options.period_from == period_source::stretch) return analyse_stretch_as_period(*recording, *bytes, line, io);
   return analyse_tone(*recording, *bytes, line, io);
 }
+
+}  // namespace partigen

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+namespace partigen {
+
 input_file open_input(const char* name) {
   if (name == nullptr) return nullptr;
   input_file file(std::fopen(name, "rb"));
@@ -127,3 +129,5 @@ int analyse_stretch_points(const analysis_points& points, int64_t first, int32_t
   }
   return write_outputs(analyse_points(points), line, {.count = count}, picture, io);
 }
+
+}  // namespace partigen

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace partigen {
+
 // The steps that every kind of run shares.
 
 // Closes the file, then frees the buffer it was given, if any.
@@ -83,3 +85,5 @@ int run_recorded(const command_line& line, const run_io& io, const std::string& 
 // processor allows, but reported in the order given. The status is the
 // largest of theirs.
 int run_each(const command_line& line, const run_io& io);
+
+}  // namespace partigen

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace partigen {
+
 namespace {
 failure bad_stretch(std::string message) { return {fault::bad_stretch, std::move(message)}; }
 }  // namespace
@@ -55,3 +57,5 @@ result<> check_stretch(const run_options& options, const stretch& range, int64_t
   }
   return {};
 }
+
+}  // namespace partigen

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 // The analysed stretch, both ends inclusive, in 64-bit so that no option
 // value near the int32 limits can overflow.
 struct stretch {
@@ -28,3 +30,5 @@ result<> check_region(const run_options& options, const stretch& range, int64_t 
 // check_region, and that the stretch makes 1 to 4096 analysis points:
 // everything is checked before anything is analysed or written.
 result<> check_stretch(const run_options& options, const stretch& range, int64_t samples);
+
+}  // namespace partigen

@@ -2,6 +2,8 @@
 
 #include "cli/exit_status.hpp"
 
+namespace partigen {
+
 namespace {
 constexpr const char* usage = "usage: partigen [options] foo.wav [bar.ka1]\n";
 }
@@ -68,3 +70,5 @@ std::string full_help_text() {
          "\n"
          "  --help       this screen        --version   the version\n";
 }
+
+}  // namespace partigen

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace partigen {
+
 // The usage error for one of the usage faults: the usage text, the hint
 // and "code N", where N is also the exit status.
 failure usage_failure(fault kind);
@@ -17,3 +19,5 @@ std::string full_help_text();
 
 // The version line of --version, for standard output.
 std::string version_text();
+
+}  // namespace partigen

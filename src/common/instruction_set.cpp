@@ -1,5 +1,7 @@
 #include "common/instruction_set.hpp"
 
+namespace partigen {
+
 bool instruction_set_usable(instruction_set set) {
   switch (set) {
     case instruction_set::portable: return true;
@@ -29,3 +31,5 @@ std::string_view instruction_set_name(instruction_set set) {
   }
   return "unknown";
 }
+
+}  // namespace partigen

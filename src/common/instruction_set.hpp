@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace partigen {
+
 // The instruction sets that the transform and the resynthesis are compiled
 // for. Every variant gives the same bits; they differ only in speed.
 enum class instruction_set { portable, avx2, avx512 };
@@ -18,3 +20,5 @@ bool instruction_set_usable(instruction_set set);
 instruction_set best_instruction_set();
 
 std::string_view instruction_set_name(instruction_set set);
+
+}  // namespace partigen

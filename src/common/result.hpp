@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+namespace partigen {
+
 // Every way a run can fail. The stages report one of these with its
 // message; the command line alone turns it into an exit status.
 enum class fault {
@@ -62,3 +64,5 @@ class [[nodiscard]] result {
  private:
   std::variant<T, failure> state_;
 };
+
+}  // namespace partigen

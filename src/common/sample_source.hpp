@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+namespace partigen {
+
 // Samples read where they are needed. A long recording is never held
 // decoded as a whole: the search for its period and the analysis read the
 // stretches they look at, and the passes over all of it go a block at a
@@ -33,3 +35,5 @@ class sample_span final : public sample_source {
  private:
   std::span<const double> samples_;
 };
+
+}  // namespace partigen

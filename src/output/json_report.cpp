@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace partigen {
+
 namespace {
 
 template <class T>
@@ -107,3 +109,5 @@ std::string json_line(const run_summary& summary) {
   // character, as Unicode recommends. Well-formed text stays as it is.
   return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
+
+}  // namespace partigen

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstring>
 
+namespace partigen {
+
 namespace {
 
 bool read_region(std::FILE* file, ka1_region& region) {
@@ -80,3 +82,5 @@ result<> patch_ka1_file(ka1_file file, const spectrum& s, int32_t trunc) {
   if (ok && closed) return {};
   return failure{fault::output_failed, "could not write ka1 file\n"};
 }
+
+}  // namespace partigen

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace partigen {
+
 // A ka1 file open for patching in place.
 class ka1_file {
  public:
@@ -42,3 +44,5 @@ result<ka1_file> open_ka1_file(const std::string& path);
 // Writes the levels of harmonics 1..min(trunc, 64) and a fresh checksum
 // into the file, and closes it. Only those bytes change.
 result<> patch_ka1_file(ka1_file file, const spectrum& s, int32_t trunc);
+
+}  // namespace partigen

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace partigen {
+
 uint8_t ka1_checksum(std::span<const uint8_t, ka1::block_size> block) {
   uint8_t sum = 0;
   for (const uint8_t byte : block) sum = static_cast<uint8_t>(sum + byte);
@@ -24,3 +26,5 @@ ka1_region patch_ka1_region(const ka1_region& region, const spectrum& s, int32_t
   patched[0] = ka1_checksum(std::span<const uint8_t, ka1::block_size>(patched.data() + 1, ka1::block_size));
   return patched;
 }
+
+}  // namespace partigen

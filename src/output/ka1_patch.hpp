@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace partigen {
+
 // Layout of the part of a ka1 file that is patched.
 namespace ka1 {
 inline constexpr long checksum_offset = 254;
@@ -28,3 +30,5 @@ int32_t ka1_levels_written(int32_t trunc);
 // Writes the levels of harmonics 1..min(trunc, 64) into their slots and a
 // fresh checksum; slots above trunc keep their bytes.
 ka1_region patch_ka1_region(const ka1_region& region, const spectrum& s, int32_t trunc);
+
+}  // namespace partigen

@@ -10,6 +10,8 @@
 #include <new>
 #include <optional>
 
+namespace partigen {
+
 namespace {
 
 // Closes the file, then frees the buffer it was given.
@@ -181,3 +183,5 @@ result<> write_replacing(const std::string& path, const std::function<bool(std::
   if (ok) return {};
   return failure{fault::output_failed, "could not write " + path + "\n"};
 }
+
+}  // namespace partigen

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace partigen {
+
 // Writes an output file without ever leaving it half written or
 // destroying what `path` names:
 //  - A regular file, or a path where nothing is yet, is replaced only once
@@ -29,3 +31,5 @@ result<> write_replacing(const std::string& path, const std::function<bool(std::
 // Whether `path` names something that write_replacing writes through
 // rather than replaces.
 bool written_through(const std::string& path);
+
+}  // namespace partigen

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace partigen {
+
 namespace {
 constexpr double pi = 3.141592653589793;
 
@@ -158,3 +160,5 @@ void resynthesis_period(instruction_set set, const spectrum& s, int32_t trunc, d
     if (turn >= count) turn -= count;
   }
 }
+
+}  // namespace partigen

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 // The scale of the resynthesis: magnitudes of harmonics 1..trunc added in
 // order (0 when trunc is below 1).
 double resynthesis_total(const spectrum& s, int32_t trunc);
@@ -54,3 +56,5 @@ inline constexpr int32_t resynthesis_period_limit = 1 << 16;
 // are the others negated.
 void resynthesis_period(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t count,
                         int16_t* samples, int32_t periods = 1);
+
+}  // namespace partigen

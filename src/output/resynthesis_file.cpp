@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace partigen {
+
 namespace {
 
 bool write_samples(std::FILE* file, const spectrum& s, int32_t trunc, const resynthesis_layout& layout) {
@@ -52,3 +54,5 @@ result<> write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_l
   const off_t size = static_cast<off_t>(wav_header_size) + 2 * static_cast<off_t>(layout.count);
   return write_replacing(path, [&](std::FILE* file) { return write_samples(file, s, trunc, layout); }, size);
 }
+
+}  // namespace partigen

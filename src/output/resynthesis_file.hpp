@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace partigen {
+
 // What the resynthesis holds: `periods` periods of the tone in `count`
 // samples of 16-bit mono PCM at `sample_rate`.
 struct resynthesis_layout {
@@ -19,3 +21,5 @@ struct resynthesis_layout {
 // once it is complete: a failed write leaves an earlier file as it was, and
 // a symbolic link at `path` is replaced, never written through.
 result<> write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_layout& layout, const std::string& path);
+
+}  // namespace partigen

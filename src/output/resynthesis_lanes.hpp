@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 #ifndef RESYNTHESIS_NAMESPACE
 #error "define RESYNTHESIS_NAMESPACE, RESYNTHESIS_LANES, RESYNTHESIS_SINE and RESYNTHESIS_COSINE first"
 #endif
@@ -69,3 +71,5 @@ void scaled_values(const double* magnitude, int32_t points, int32_t trunc, doubl
 }
 
 }  // namespace RESYNTHESIS_NAMESPACE
+
+}  // namespace partigen

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace resynthesis_portable {
+namespace partigen::resynthesis_portable {
 typedef double wide __attribute__((vector_size(sizeof(double))));
 
 namespace {

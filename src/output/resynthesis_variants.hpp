@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 // The scaled values sum * 32767 / total of samples first .. first + length - 1
 // of `periods` periods in `count` samples, by the fast recurrence of
 // resynthesis_lanes.hpp, several samples at a time. magnitude[h] is harmonic
@@ -23,3 +25,5 @@ namespace resynthesis_avx512 {
 void scaled_values(const double* magnitude, int32_t points, int32_t trunc, double total, int32_t first, int32_t length,
                    int32_t count, int32_t periods, double* values);
 }
+
+}  // namespace partigen

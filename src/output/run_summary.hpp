@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace partigen {
+
 // What a run read, found and wrote, for the machine-readable report.
 struct run_summary {
   struct format_summary {
@@ -54,3 +56,5 @@ struct run_summary {
 // in hexadecimal, as "input_bytes" right after "input". Throws nothing but
 // std::bad_alloc.
 std::string json_line(const run_summary& summary);
+
+}  // namespace partigen

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string_view>
 
+namespace partigen {
+
 namespace {
 
 namespace layout = plot_layout;
@@ -327,3 +329,5 @@ std::string render_svg(const plot_data& data) {
 result<> write_svg(const std::string& svg, const std::string& path) {
   return write_replacing(path, [&](std::FILE* file) { return std::fwrite(svg.data(), 1, svg.size(), file) == svg.size(); });
 }
+
+}  // namespace partigen

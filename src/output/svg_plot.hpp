@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace partigen {
+
 // What a picture of a run shows.
 struct plot_data {
   std::string title{};                // one line, e.g. the file name and the period found
@@ -51,3 +53,5 @@ std::string render_svg(const plot_data& data);
 // Writes `svg` to `path` through a new file in the same directory that
 // replaces `path` only once complete; fails with "could not write PATH".
 result<> write_svg(const std::string& svg, const std::string& path);
+
+}  // namespace partigen

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace partigen {
+
 std::string point_listing(const analysis_points& points) {
   std::string text = "function:\n";
   char line[512];  // a sum of up to 2^31 samples of 16 bits needs 20 digits
@@ -23,3 +25,5 @@ std::string harmonic_table(const spectrum& s, int32_t trunc) {
   if (trunc % 8 != 0) table += '\n';
   return table;
 }
+
+}  // namespace partigen

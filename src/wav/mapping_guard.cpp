@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace partigen {
+
 namespace {
 
 // --each analyses at most 256 inputs at once, each with one mapping; the
@@ -146,3 +148,5 @@ void unguard_mapping(int index) {
   set_range(slots[index], 0, 0);
   slots[index].taken.store(false, std::memory_order_release);
 }
+
+}  // namespace partigen

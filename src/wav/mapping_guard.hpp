@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace partigen {
+
 // A file mapped into memory dies under its reader when another process
 // truncates the file: touching a page past the new end raises SIGBUS, whose
 // default action ends the program. A guarded mapping reads such pages as
@@ -29,3 +31,5 @@ bool mapping_shrank(int index);
 
 // Frees the slot; call before the range is unmapped.
 void unguard_mapping(int index);
+
+}  // namespace partigen

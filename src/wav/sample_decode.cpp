@@ -8,6 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
+namespace partigen {
+
 namespace {
 
 uint32_t u32(const uint8_t* p) {
@@ -134,3 +136,5 @@ void decode_frames_with(instruction_set set, std::span<const uint8_t> data, cons
       return decode<signed32>(p, channels, channel, out);
   }
 }
+
+}  // namespace partigen

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace partigen {
+
 // The frames of a data chunk: `channels` samples each, interleaved, every
 // sample `encoding.bits / 8` little-endian bytes.
 struct frame_layout {
@@ -27,3 +29,5 @@ void decode_frames(std::span<const uint8_t> data, const frame_layout& layout, ui
 // values are the same with every one.
 void decode_frames_with(instruction_set set, std::span<const uint8_t> data, const frame_layout& layout,
                         uint32_t channel, std::span<double> out);
+
+}  // namespace partigen

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+namespace partigen {
+
 namespace sample_decode_avx2 {
 
 std::size_t decode_pcm(const uint8_t* data, std::size_t bytes, uint32_t bits, uint32_t channels, double* out,
@@ -58,3 +60,5 @@ std::size_t decode_pcm(const uint8_t* data, std::size_t bytes, uint32_t bits, ui
 }
 
 }  // namespace sample_decode_avx2
+
+}  // namespace partigen

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace partigen {
+
 std::string sample_dump(const sample_view& samples, int64_t begin, int64_t end) {
   const int64_t first = std::max<int64_t>(begin, 0);
   const int64_t last = std::min<int64_t>(end, samples.count() - 1);
@@ -15,3 +17,5 @@ std::string sample_dump(const sample_view& samples, int64_t begin, int64_t end) 
   }
   return text;
 }
+
+}  // namespace partigen

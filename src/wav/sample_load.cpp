@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+namespace partigen {
+
 namespace {
 
 constexpr std::size_t chunk = 1 << 16;
@@ -48,3 +50,5 @@ result<std::vector<uint8_t>> load_samples(std::FILE* file, uint32_t data_size) {
     return failure{fault::out_of_memory, "could not allocate memory for samples\n"};
   }
 }
+
+}  // namespace partigen

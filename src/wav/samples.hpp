@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+namespace partigen {
+
 // The data chunk as loaded, read in the width that the bits per sample
 // choose: 8-bit samples are unsigned 0..255 (no offset removed), 16-bit
 // samples signed little-endian. An odd last byte of 16-bit data belongs to
@@ -26,3 +28,5 @@ struct sample_view {
     return static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8));
   }
 };
+
+}  // namespace partigen

@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 
+namespace partigen {
+
 namespace {
 
 // Where `bytes` lie in a mapped file, their pages are mapped in one call
@@ -507,3 +509,5 @@ result<file_bytes> map_whole_file(std::FILE* file) {
   out.bytes_ = out.read_;
   return out;
 }
+
+}  // namespace partigen

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace partigen {
+
 // The general reader: any RIFF/WAVE file whose samples are PCM or IEEE
 // float, plain or in the extensible format, with any number of channels,
 // decoded to one double per frame as the frames are read. It works on the
@@ -156,3 +158,5 @@ class file_bytes {
 };
 
 result<file_bytes> map_whole_file(std::FILE* file);
+
+}  // namespace partigen

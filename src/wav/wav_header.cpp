@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace partigen {
+
 namespace {
 
 uint32_t u32(const uint8_t* p) {
@@ -87,3 +89,5 @@ std::array<uint8_t, wav_header_size> encode_wav_header(uint32_t data_bytes, uint
   put_u32(p + 40, data_bytes);
   return bytes;
 }
+
+}  // namespace partigen

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+namespace partigen {
+
 // The canonical 44-byte header: three records back to back, sample data
 // from byte 44 on. Fields are decoded from little-endian bytes with the
 // width and signedness the reader takes them in.
@@ -50,3 +52,5 @@ std::string data_chunk_listing(const data_chunk_header& data);
 // The header that the resynthesis writes: 16-bit mono PCM with `data_bytes`
 // bytes of samples, at 44100 samples per second unless told otherwise.
 std::array<uint8_t, wav_header_size> encode_wav_header(uint32_t data_bytes, uint32_t sample_rate = 44100);
+
+}  // namespace partigen

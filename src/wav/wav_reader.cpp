@@ -1,5 +1,7 @@
 #include "wav/wav_reader.hpp"
 
+namespace partigen {
+
 namespace {
 
 // The bytes of one record, or nothing when the file ends before it does.
@@ -51,3 +53,5 @@ std::vector<uint8_t> read_header_bytes(std::FILE* file) {
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   return bytes;
 }
+
+}  // namespace partigen

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+namespace partigen {
+
 // The header as it is read: three records back to back in the first 44
 // bytes of the file, each tested as it arrives. `first_bytes` holds fewer
 // than 44 bytes when the file is that short. The format chunk's body is
@@ -22,3 +24,5 @@ result<> check_format(const format_chunk& format);
 
 // Up to the first 44 bytes of `file`, from its current position.
 std::vector<uint8_t> read_header_bytes(std::FILE* file);
+
+}  // namespace partigen

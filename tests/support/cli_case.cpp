@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <sstream>
 
+using namespace partigen;
+
 program_result expect_cli(const cli_case& c, const temp_dir& dir) {
   for (const auto& [name, bytes] : c.files) write_file(dir.file(name), bytes);
   const program_result result = run_partigen(c.args, dir.path());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 // One command-line run: the files to lay out in a fresh directory, the
 // arguments, and the exit status and exact output expected.
 struct cli_case {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+using namespace partigen;
+
 namespace {
 
 constexpr int32_t table_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};

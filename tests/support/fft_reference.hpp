@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+using namespace partigen;
+
 // A literal transcription of the transform, loop for loop and operation for
 // operation, kept as the yardstick for the production transform: the two
 // must agree to the last bit, and the benchmarks measure one against the

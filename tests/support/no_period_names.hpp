@@ -2,6 +2,8 @@
 
 #include "analysis/period.hpp"
 
+using namespace partigen;
+
 // The reason a search found no period, as a test's message names it.
 inline const char* reason_name(no_period reason) {
   switch (reason) {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+using namespace partigen;
+
 temp_dir::temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "partigen-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace partigen;
+
 // A fresh, empty directory that is removed with the object.
 class temp_dir {
  public:

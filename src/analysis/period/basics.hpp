@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace partigen {
+
 namespace period_stages {
 
 inline constexpr double pi = 3.141592653589793;
@@ -43,3 +45,5 @@ inline void cross_sums(const double* a, const double* b, int64_t width, int32_t 
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

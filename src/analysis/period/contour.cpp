@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace partigen {
+
 namespace period_stages {
 
 namespace {
@@ -370,3 +372,5 @@ std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch p
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace partigen {
+
 namespace period_stages {
 
 // How far the pitch moved along the track: the instantaneous pitch over
@@ -90,3 +92,5 @@ std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch p
                                                double sample_rate);
 
 }  // namespace period_stages
+
+}  // namespace partigen

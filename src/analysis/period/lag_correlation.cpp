@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace partigen {
+
 namespace period_stages {
 
 double interpolated_correlation(const double* cross, const double* later, int64_t origin, double first_energy,
@@ -119,3 +121,5 @@ peak best_lag_near(const sample_buffer& x, int64_t a, int64_t width, double cent
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

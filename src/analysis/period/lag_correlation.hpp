@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace partigen {
+
 namespace period_stages {
 
 // The normalised correlation at a fractional `lag` from the cross sums and
@@ -84,3 +86,5 @@ lag_range lags_around(double centre, double spread);
 peak best_lag_near(const sample_buffer& x, int64_t a, int64_t width, double centre, double spread);
 
 }  // namespace period_stages
+
+}  // namespace partigen

@@ -10,6 +10,8 @@
 #include <numeric>
 #include <vector>
 
+namespace partigen {
+
 namespace period_stages {
 
 namespace {
@@ -269,3 +271,5 @@ line_verdict weigh_lines(const region_signal& x, stretch part, double period, do
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+namespace partigen {
+
 namespace period_stages {
 
 // x[part.first .. + part.count) low-passed: what lies above 0.45 of the
@@ -71,3 +73,5 @@ line_verdict weigh_lines(const region_signal& x, stretch part, double period, do
                          const std::function<bool(double)>& repeats);
 
 }  // namespace period_stages
+
+}  // namespace partigen

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace partigen {
+
 double period_from_frequency(double frequency, double sample_rate) { return sample_rate / frequency; }
 
 note nearest_note(double frequency) {
@@ -17,3 +19,5 @@ note nearest_note(double frequency) {
   const int64_t index = from_c0 - octave * 12;
   return {names[static_cast<std::size_t>(index)], static_cast<int>(octave), 100.0 * (semitones - nearest)};
 }
+
+}  // namespace partigen

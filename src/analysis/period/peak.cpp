@@ -1,5 +1,7 @@
 #include "analysis/period/peak.hpp"
 
+namespace partigen {
+
 namespace period_stages {
 
 double lag_uncertainty(const peak& p, int64_t width, bool rough, double noise) {
@@ -11,3 +13,5 @@ double lag_uncertainty(const peak& p, int64_t width, bool rough, double noise) {
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace partigen {
+
 namespace period_stages {
 
 struct peak {
@@ -101,3 +103,5 @@ peak on_tabled_positions(const F& f, peak found, double low, double high) {
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

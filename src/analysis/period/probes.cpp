@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+namespace partigen {
+
 namespace period_stages {
 
 namespace {
@@ -280,3 +282,5 @@ stretch pitched_part(const std::vector<probe>& found, const pitch_run& run, stre
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

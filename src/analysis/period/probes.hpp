@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+namespace partigen {
+
 namespace period_stages {
 
 struct probe {
@@ -141,3 +143,5 @@ pitch_run longest_agreeing_run(const std::vector<probe>& found, double within = 
 stretch pitched_part(const std::vector<probe>& found, const pitch_run& run, stretch loud);
 
 }  // namespace period_stages
+
+}  // namespace partigen

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace partigen {
+
 namespace period_stages {
 
 stretch refinement_part(stretch steady, double sample_rate) {
@@ -88,3 +90,5 @@ std::optional<no_period> doubt(double periodicity, double long_value) {
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

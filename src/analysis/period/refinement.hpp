@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace partigen {
+
 namespace period_stages {
 
 struct refined {
@@ -49,3 +51,5 @@ double periodicity_over(const region_signal& x, stretch part, double period);
 std::optional<no_period> doubt(double periodicity, double long_value);
 
 }  // namespace period_stages
+
+}  // namespace partigen

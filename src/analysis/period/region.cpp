@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace partigen {
+
 namespace period_stages {
 
 void region_signal::copy(int64_t from, int64_t count, sample_buffer& out) const {
@@ -83,3 +85,5 @@ stretch loud_part(const region_signal& x, int64_t frame) {
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace partigen {
+
 namespace period_stages {
 
 // The region less its mean, read where it is needed: the search looks at
@@ -66,3 +68,5 @@ double level_db(const region_signal& x, int64_t from, int64_t count);
 stretch loud_part(const region_signal& x, int64_t frame);
 
 }  // namespace period_stages
+
+}  // namespace partigen

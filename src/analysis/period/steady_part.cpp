@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace partigen {
+
 namespace period_stages {
 
 stretch level_steady_part(const region_signal& x, stretch within, double period, double sample_rate) {
@@ -81,3 +83,5 @@ stretch trim_to_period(const region_signal& x, stretch part, double period, doub
 }
 
 }  // namespace period_stages
+
+}  // namespace partigen

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace partigen {
+
 namespace period_stages {
 
 // Within `within`, the longest stretch of frames (each a whole number of
@@ -34,3 +36,5 @@ stretch trim_to_period(const region_signal& x, stretch part, double period, doub
                        double sample_rate);
 
 }  // namespace period_stages
+
+}  // namespace partigen
