@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <vector>
 
 namespace partigen {
@@ -195,7 +196,7 @@ std::optional<period_points> resample_periods(std::span<const double> samples, c
 
 double harmonic_gain(const period_points& taken, int32_t harmonic) {
   if (taken.shifts.empty()) return 1.0;
-  constexpr double two_pi = 6.283185307179586;
+  constexpr double two_pi = 2 * std::numbers::pi;
   double re = 0.0;
   double im = 0.0;
   for (const double shift : taken.shifts) {

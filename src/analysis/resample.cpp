@@ -1,5 +1,6 @@
 #include "analysis/resample.hpp"
 
+#include "analysis/kaiser_window.hpp"
 #include "analysis/sums.hpp"
 
 #include <algorithm>
@@ -8,43 +9,22 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 namespace partigen {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr double kaiser_beta = 10.0;
+static_assert(kaiser_beta * kaiser_beta / 4.0 <= bessel_i0_reach);
 // Positions between two samples are tabled this finely; a position in
 // between blends its two neighbours linearly, which is exact to a few
 // parts in a million, inside what the kernel itself gives up near 0.45 of
 // the sample rate. 513 rows of 64 weights (256 KB), made in a small
 // fraction of a millisecond.
 constexpr int32_t phases = interpolation_phases;
-
-// The Kaiser window's modified Bessel function of the first kind, order 0,
-// at x with x * x / 4 = y[i] <= kaiser_beta^2 / 4, for every y[i] at once:
-// its series summed by Horner's rule over terms enough for that range (the
-// last ones fall below 1e-20 of the sum).
-template <std::size_t n>
-void bessel_i0_series(std::array<double, n>& y) {
-  constexpr int32_t terms = 30;
-  static constexpr std::array<double, terms> coefficient = [] {
-    std::array<double, terms> c{};
-    double v = 1.0;
-    for (int32_t k = 0; k < terms; ++k) {
-      c[static_cast<std::size_t>(k)] = v;  // 1 / (k!)^2
-      v /= static_cast<double>(k + 1) * static_cast<double>(k + 1);
-    }
-    return c;
-  }();
-  std::array<double, n> sum;
-  sum.fill(coefficient[terms - 1]);
-  for (int32_t k = terms - 2; k >= 0; --k)
-    for (std::size_t i = 0; i < n; ++i) sum[i] = sum[i] * y[i] + coefficient[static_cast<std::size_t>(k)];
-  y = sum;
-}
 
 const std::vector<double>& weight_table() {
   static const std::vector<double> table = [] {

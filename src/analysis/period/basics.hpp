@@ -11,13 +11,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 namespace partigen {
 
 namespace period_stages {
 
-inline constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 inline constexpr int32_t reach = interpolation_reach;
 
 using sample_buffer = std::vector<double>;

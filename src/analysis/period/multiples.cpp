@@ -1,6 +1,7 @@
 #include "analysis/period/multiples.hpp"
 
 #include "analysis/fft.hpp"
+#include "analysis/kaiser_window.hpp"
 #include "analysis/period/lag_correlation.hpp"
 #include "analysis/period/peak.hpp"
 
@@ -14,25 +15,11 @@ namespace partigen {
 
 namespace period_stages {
 
-namespace {
-
-double bessel_i0(double x) {
-  const double q = x * x / 4.0;
-  double term = 1.0;
-  double sum = 1.0;
-  for (int k = 1; term > sum * 1e-17; ++k) {
-    term *= q / (static_cast<double>(k) * static_cast<double>(k));
-    sum += term;
-  }
-  return sum;
-}
-
-}  // namespace
-
 sample_buffer low_passed(const region_signal& x, stretch part) {
   constexpr int32_t half = 48;
   constexpr double cutoff = 0.475;
   constexpr double beta = 6.0;
+  static_assert(beta * beta / 4.0 <= bessel_i0_reach);
   std::array<double, 2 * half + 1> h{};
   double sum = 0.0;
   const double scale = bessel_i0(beta);
