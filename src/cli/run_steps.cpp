@@ -14,13 +14,7 @@ namespace partigen {
 
 input_file open_input(const char* name) {
   if (name == nullptr) return nullptr;
-  input_file file(std::fopen(name, "rb"));
-  // One read for a file of a few thousand samples instead of one per 4 KB.
-  constexpr std::size_t buffer_size = 1 << 16;
-  if (file) {
-    file.get_deleter().buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
-    std::setvbuf(file.get(), file.get_deleter().buffer.get(), _IOFBF, buffer_size);
-  }
+  input_file file = open_buffered(name, "rb");
   // A directory opens for reading on Linux but holds no bytes to read.
   struct stat info {};
   if (file && fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) file.reset();

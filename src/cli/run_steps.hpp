@@ -4,6 +4,7 @@
 #include "analysis/stretch_analysis.hpp"
 #include "cli/driver.hpp"
 #include "cli/options.hpp"
+#include "common/buffered_file.hpp"
 #include "common/result.hpp"
 #include "output/resynthesis_file.hpp"
 
@@ -17,12 +18,7 @@ namespace partigen {
 
 // The steps that every kind of run shares.
 
-// Closes the file, then frees the buffer it was given, if any.
-struct file_closer {
-  std::unique_ptr<char[]> buffer;
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using input_file = std::unique_ptr<std::FILE, file_closer>;
+using input_file = buffered_file;
 
 // The input opened for reading, or nothing when it is not named or cannot
 // be opened; a directory counts as an input that cannot be opened.

@@ -1,5 +1,7 @@
 #include "output/replacing_file.hpp"
 
+#include "common/buffered_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,25 +16,8 @@ namespace partigen {
 
 namespace {
 
-// Closes the file, then frees the buffer it was given.
-struct file_closer {
-  std::unique_ptr<char[]> buffer;
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using open_file = std::unique_ptr<std::FILE, file_closer>;
-
-// The whole file in one write for the sizes this program usually makes.
-// Without memory for it the file keeps the C library's own buffer: it is
-// only quicker, and the file just created must not be left behind by an
-// exception.
-void give_buffer(open_file& file) {
-  constexpr std::size_t buffer_size = 1 << 16;
-  file.get_deleter().buffer.reset(new (std::nothrow) char[buffer_size]);
-  if (file.get_deleter().buffer) std::setvbuf(file.get(), file.get_deleter().buffer.get(), _IOFBF, buffer_size);
-}
-
 // A new file beside `path`; its name is written to `name`.
-open_file create_beside(const std::string& path, std::string& name) {
+buffered_file create_beside(const std::string& path, std::string& name) {
   const std::filesystem::path target(path);
   std::string hidden = ".";
   hidden += target.filename().string();
@@ -41,11 +26,8 @@ open_file create_beside(const std::string& path, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = stem + std::to_string(getpid()) + "-" + std::to_string(attempt);
     // "x": created here or not at all (O_EXCL); "e": closed on exec.
-    open_file file(std::fopen(name.c_str(), "wbxe"));
-    if (file) {
-      give_buffer(file);
-      return file;
-    }
+    buffered_file file = open_buffered(name.c_str(), "wbxe");
+    if (file) return file;
     if (errno != EEXIST) break;
   }
   return nullptr;
@@ -93,12 +75,11 @@ bool write_through(const std::string& path, const std::optional<std::filesystem:
   const int descriptor = own >= 0 ? fcntl(own, F_DUPFD_CLOEXEC, 0)
                                   : open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return false;
-  open_file file(fdopen(descriptor, "ab"));
+  buffered_file file = with_buffer(fdopen(descriptor, "ab"));
   if (!file) {
     close(descriptor);
     return false;
   }
-  give_buffer(file);
   const bool ok = write(file.get());
   // A full device or a closed pipe often shows only at the last flush.
   return std::fclose(file.release()) == 0 && ok;
@@ -122,7 +103,7 @@ void take_over_attributes(std::FILE* file, const struct stat& replaced) {
 bool replace(const std::string& path, const struct stat* replaced, const std::function<bool(std::FILE*)>& write,
              off_t size) {
   std::string temporary;
-  open_file file = create_beside(path, temporary);
+  buffered_file file = create_beside(path, temporary);
   if (!file) return false;
   // The temporary file goes whatever ends the write, an exception (no
   // memory) included, unless it has become `path`.

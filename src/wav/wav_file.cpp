@@ -1,5 +1,6 @@
 #include "wav/wav_file.hpp"
 
+#include "wav/little_endian.hpp"
 #include "wav/mapping_guard.hpp"
 #include "wav/sample_decode.hpp"
 
@@ -51,10 +52,9 @@ constexpr uint16_t tag_pcm = 1;
 constexpr uint16_t tag_float = 3;
 constexpr uint16_t tag_extensible = 0xFFFE;
 
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t u32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+using little_endian::u16;
+using little_endian::u32;
+using little_endian::u64;
 bool id_is(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
 
 // A chunk id in quotes, unprintable bytes as \xNN.
@@ -70,8 +70,6 @@ std::string quoted_id(const uint8_t* p) {
   }
   return text + "\"";
 }
-
-uint64_t u64(const uint8_t* p) { return uint64_t{u32(p)} | uint64_t{u32(p + 4)} << 32; }
 
 constexpr uint32_t size_in_ds64 = 0xFFFFFFFF;  // a 32-bit size field that defers to ds64
 constexpr std::size_t ds64_sizes_bytes = 28;    // RIFF, data and sample count sizes, table length

@@ -1,5 +1,7 @@
 #include "wav/wav_header.hpp"
 
+#include "wav/little_endian.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,21 +9,15 @@ namespace partigen {
 
 namespace {
 
-uint32_t u32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+using little_endian::put_u16;
+using little_endian::put_u32;
+using little_endian::u16;
+using little_endian::u32;
+
 std::array<char, 4> tag(const uint8_t* p) {
   return {static_cast<char>(p[0]), static_cast<char>(p[1]), static_cast<char>(p[2]), static_cast<char>(p[3])};
 }
 
-void put_u32(uint8_t* p, uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-void put_u16(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
 void put_tag(uint8_t* p, const char (&text)[5]) { std::copy(text, text + 4, p); }
 
 std::string line(const char* label, long value) {
