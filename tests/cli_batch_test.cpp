@@ -99,7 +99,7 @@ TEST(CommandLine, EachRunsEveryInputAndEndsWithTheWorstStatus) {
   const std::string table = "harmonics:\n    1:127    2:120    3:115\n";
   EXPECT_EQ(text.status, 3);
   EXPECT_EQ(text.out, "file: good.wav\n" + table + "file: missing.wav\nfile: broken.wav\n");
-  EXPECT_EQ(text.err, "missing.wav: could not open input file\nbroken.wav: this file doesn't look like a .wav\n");
+  EXPECT_EQ(text.err, "missing.wav: could not open missing.wav: No such file or directory\nbroken.wav: this file doesn't look like a .wav\n");
   EXPECT_EQ(fs::file_size(dir.path() / "res" / "good.wav"), 44u + 128u);
   EXPECT_FALSE(fs::exists(dir.path() / "res" / "broken.wav"));
 
@@ -112,7 +112,7 @@ TEST(CommandLine, EachRunsEveryInputAndEndsWithTheWorstStatus) {
   EXPECT_EQ(json_levels(good), (std::vector<int>{127, 120, 115}));
   EXPECT_EQ(good.at("files"), nlohmann::json::parse(R"(["good.out.wav"])"));
   EXPECT_EQ(missing.at("status"), 2);
-  EXPECT_EQ(missing.at("messages"), nlohmann::json::parse(R"(["could not open input file"])"));
+  EXPECT_EQ(missing.at("messages"), nlohmann::json::parse(R"(["could not open missing.wav: No such file or directory"])"));
   EXPECT_TRUE(missing.at("harmonics").empty());
 
   expect_cli({{"nothing after --each", {}, {"--each"}, 21, "", "--each: name the input files after it\n"},

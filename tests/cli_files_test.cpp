@@ -219,7 +219,7 @@ TEST(OutputFiles, EachKeepsEveryInputsMessagesWithItsReportInOneLog) {
     const program_result result = run_partigen({"-t1", jobs, "--each", "a.wav", "missing.wav", "b.wav"}, dir.path(), log);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out,
-              "file: a.wav\nharmonics:\n    1:127\nfile: missing.wav\nmissing.wav: could not open input file\n"
+              "file: a.wav\nharmonics:\n    1:127\nfile: missing.wav\nmissing.wav: could not open missing.wav: No such file or directory\n"
               "file: b.wav\nharmonics:\n    1:127\n");
   }
 }

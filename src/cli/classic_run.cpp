@@ -1,4 +1,5 @@
 #include "analysis/stretch_analysis.hpp"
+#include "cli/hints.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
 #include "output/run_summary.hpp"
@@ -8,6 +9,7 @@
 #include "wav/wav_reader.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace partigen {
 
@@ -30,7 +32,12 @@ void print_sample_dump(const sample_view& samples, const stretch& range, std::FI
 int run_classic(const command_line& line, const run_io& io) {
   const run_options& options = line.options;
   input_file file = open_input(line.input);
-  if (!file) return report({fault::input_not_opened, "could not open input file\n"}, io);
+  if (!file) {
+    // The classic message is fixed; with a long option it names the file
+    // and the reason.
+    const std::string text = long_options_given(line) ? open_failure_text(line.input, errno) : "could not open input file\n";
+    return report({fault::input_not_opened, text}, io);
+  }
 
   const std::vector<uint8_t> head = read_header_bytes(file.get());
   if (const auto riff = read_riff_header(head); !riff) return report(riff.error(), io);

@@ -1,6 +1,7 @@
 #include "cli/driver.hpp"
 
 #include "cli/exit_status.hpp"
+#include "cli/hints.hpp"
 #include "cli/options.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/usage.hpp"
@@ -16,6 +17,7 @@ int run_command_line(int argc, const char* const* argv, const run_io& io) {
   int status = exit_status::success;
   if (!line) {
     status = report(line.error(), io);
+    if (hints_wanted(io)) print(usage_hints(argc, argv, line.error().kind), io.err);
   } else if (line->shown == screen::short_help) {
     print(help_text(), io.err);
     status = exit_status::help_shown;
@@ -29,6 +31,7 @@ int run_command_line(int argc, const char* const* argv, const run_io& io) {
     status = run_recorded(*line, io, "");
   } else {
     status = run_input(*line, io);
+    if (hints_wanted(io)) print_message(run_hints(argc, argv, *line, status), io);
   }
   return status;
 }

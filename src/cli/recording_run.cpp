@@ -2,6 +2,7 @@
 #include "analysis/partials.hpp"
 #include "analysis/period_analysis.hpp"
 #include "analysis/stretch_analysis.hpp"
+#include "cli/hints.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
 #include "output/run_summary.hpp"
@@ -9,6 +10,7 @@
 #include "wav/wav_file.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -305,7 +307,7 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
 
 int run_recording(const command_line& line, const run_io& io) {
   input_file file = open_input(line.input);
-  if (!file) return report({fault::input_not_opened, "could not open input file\n"}, io);
+  if (!file) return report({fault::input_not_opened, open_failure_text(line.input, errno)}, io);
   const result<file_bytes> bytes = map_whole_file(file.get());
   if (!bytes) return report(bytes.error(), io);
   file.reset();

@@ -1,0 +1,212 @@
+#include "cli/hints.hpp"
+
+#include "cli/exit_status.hpp"
+#include "cli/stretch.hpp"
+#include "wav/wav_file.hpp"
+#include "wav/wav_reader.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace partigen {
+
+namespace {
+
+bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
+
+// A word that the shell passes on as it is, or the word in single quotes.
+std::string shell_word(std::string_view word) {
+  constexpr std::string_view plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./=:,+-@%{}";
+  if (!word.empty() && word.find_first_not_of(plain) == std::string_view::npos) return std::string(word);
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+// Where the arguments of a parsed command line stand around its input.
+struct argument_places {
+  std::vector<const char*> before;     // the options before the input
+  std::vector<const char*> misplaced;  // options after the input
+  std::vector<const char*> files;      // other arguments after the input
+};
+
+argument_places places_of(int argc, const char* const* argv, int input_at) {
+  argument_places places;
+  for (int i = 1; i < input_at; ++i) places.before.push_back(argv[i]);
+  for (int i = input_at + 1; i < argc; ++i) (is_option(argv[i]) ? places.misplaced : places.files).push_back(argv[i]);
+  return places;
+}
+
+// The command as it was meant: `added` first, every option before the
+// input, then the input and the ka1 file. -q cannot go with --auto.
+std::string suggested_command(const char* program, const char* added, const argument_places& places,
+                              const char* input) {
+  std::string command = shell_word(program);
+  const auto add = [&](const char* word) {
+    command += ' ';
+    command += shell_word(word);
+  };
+  if (added != nullptr) add(added);
+  for (const auto* group : {&places.before, &places.misplaced}) {
+    for (const char* option : *group) {
+      if (added != nullptr && (option[1] == 'q' || std::strcmp(option, added) == 0)) continue;
+      add(option);
+    }
+  }
+  add(input);
+  if (!places.files.empty()) add(places.files.front());
+  return command;
+}
+
+// Opened only when it is a regular file: reading a FIFO again would wait
+// for a writer, or take what another reader is owed.
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> reopen(const char* name) {
+  struct stat info {};
+  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return {nullptr, std::fclose};
+  return {std::fopen(name, "rb"), std::fclose};
+}
+
+// A plain run that took part of a longer recording as one period: the
+// table looks right and means nothing.
+std::string longer_recording_hint(const char* program, const command_line& line, const argument_places& places) {
+  const run_options& options = line.options;
+  if (options.begin != 0 || options.end != 0 || options.length != 0) return "";
+  const auto file = reopen(line.input);
+  if (!file) return "";
+  const std::vector<uint8_t> head = read_header_bytes(file.get());
+  const result<format_chunk> format = read_format_chunk(head);
+  const result<data_chunk_header> data = read_data_chunk_header(head);
+  if (!format || !data || format->block_align == 0 || format->samples_per_sec <= 0) return "";
+  const int64_t frames = int64_t{static_cast<int32_t>(data->data_size)} / format->block_align;
+  const stretch range = complete_stretch(options, data->data_size, format->block_align);
+  if (frames <= range.end - range.begin + 1) return "";
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "hint: %s holds %lld samples (%.2f s) and this run took samples %lld to %lld as one period; "
+                "--auto finds the period: ",
+                line.input, static_cast<long long>(frames),
+                static_cast<double>(frames) / format->samples_per_sec, static_cast<long long>(range.begin),
+                static_cast<long long>(range.end));
+  return text + suggested_command(program, "--auto", places, line.input) + "\n";
+}
+
+// A file that the canonical reader refused but the general one reads.
+std::string general_reader_hint(const char* program, const command_line& line, const argument_places& places) {
+  const auto file = reopen(line.input);
+  if (!file) return "";
+  const result<file_bytes> bytes = map_whole_file(file.get());
+  if (!bytes) return "";
+  const result<wav_recording> recording = read_wav_file(bytes->bytes());
+  if (!recording) return "";
+  std::string text = "hint: --auto reads this file and finds the period: " +
+                     suggested_command(program, "--auto", places, line.input) +
+                     "; --any-wav takes the stretch as one period";
+  if (recording->channels > 1) {
+    text += "; it mixes the " + std::to_string(recording->channels) + " channels, --channel=N takes one";
+  }
+  return text + "\n";
+}
+
+int place_of(int argc, const char* const* argv, const char* arg) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == arg) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool hints_wanted(const run_io& io) {
+  const int descriptor = io.err != nullptr ? fileno(io.err) : -1;
+  return descriptor >= 0 && isatty(descriptor) != 0;
+}
+
+std::string usage_hints(int argc, const char* const* argv, fault kind) {
+  const char* program = argc > 0 ? argv[0] : "partigen";
+  if (kind == fault::no_argument) {
+    return "hint: to find the period of a recording and measure its harmonics: " + shell_word(program) +
+           " --auto recording.wav; --help lists every option\n";
+  }
+  char letter = 0;
+  const char* example = "";
+  switch (kind) {
+    case fault::missing_begin: letter = 'b', example = "1000"; break;
+    case fault::missing_end: letter = 'e', example = "1199"; break;
+    case fault::missing_quant: letter = 'q', example = "2"; break;
+    case fault::missing_trunc: letter = 't', example = "16"; break;
+    case fault::missing_length: letter = 'l', example = "199"; break;
+    default: return "";
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-' || argv[i][1] != letter || argv[i][2] != '\0') continue;
+    std::string value = example;
+    if (i + 1 < argc) {
+      const std::string_view next = argv[i + 1];
+      const std::size_t sign = next.starts_with('-') ? 1 : 0;
+      if (next.size() > sign && next.find_first_not_of("0123456789", sign) == std::string_view::npos) value = next;
+    }
+    return std::string("hint: write the value right after its letter, with no space: -") + letter + value + "\n";
+  }
+  return "";
+}
+
+std::string run_hints(int argc, const char* const* argv, const command_line& line, int status) {
+  if (line.input == nullptr || argc < 1) return "";
+  const int input_at = place_of(argc, argv, line.input);
+  if (input_at < 0) return "";
+  const char* program = argv[0];
+  const argument_places places = places_of(argc, argv, input_at);
+  std::string text;
+  if (!places.misplaced.empty()) {
+    text += "hint: options go before the input (after it, " + std::string(places.misplaced.front()) +
+            (argv[input_at + 1] == places.misplaced.front() ? " was taken as the ka1 file's name" : " was ignored") +
+            "): " + suggested_command(program, nullptr, places, line.input) + "\n";
+  }
+  if (places.files.size() > 1) {
+    text += "hint: only the input and one ka1 file are read; ignored:";
+    for (std::size_t i = 1; i < places.files.size(); ++i) {
+      text += ' ';
+      text += shell_word(places.files[i]);
+    }
+    text += "\n";
+  }
+  if (long_options_given(line)) return text;
+  if (status == exit_status::success) {
+    text += longer_recording_hint(program, line, places);
+  } else if (status == exit_status::no_format_chunk || status == exit_status::no_data_chunk ||
+             status == exit_status::unsupported_format) {
+    text += general_reader_hint(program, line, places);
+  }
+  return text;
+}
+
+bool long_options_given(const command_line& line) {
+  const run_options& options = line.options;
+  return options.general_reader() || options.json || !options.out_path.empty() || !options.plot_path.empty() ||
+         !line.each.empty();
+}
+
+std::string open_failure_text(const char* name, int error) {
+  if (name == nullptr) return "could not open input file: none was named\n";
+  struct stat info {};
+  if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+  if (error == 0) return "could not open " + std::string(name) + "\n";
+  // --each opens its inputs side by side: strerror's buffer is shared.
+  char buffer[256];
+  return "could not open " + std::string(name) + ": " + strerror_r(error, buffer, sizeof buffer) + "\n";
+}
+
+}  // namespace partigen

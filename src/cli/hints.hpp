@@ -1,0 +1,35 @@
+#pragma once
+
+#include "cli/driver.hpp"
+#include "cli/options.hpp"
+#include "common/result.hpp"
+
+#include <string>
+
+namespace partigen {
+
+// Hints are for a person at a terminal: scripts and tests, whose standard
+// error is a file or a pipe, see the same bytes as ever. Each hint is one
+// line that starts "hint: ".
+
+// Whether the run's standard error is a terminal.
+bool hints_wanted(const run_io& io);
+
+// The hints for a command line that did not parse: a value written after a
+// space (-b 1000), or no argument at all.
+std::string usage_hints(int argc, const char* const* argv, fault kind);
+
+// The hints after a run of one input: options written after the input,
+// arguments that were ignored, a plain run that took a stretch of a longer
+// recording as one period, or a file that only the long options read.
+std::string run_hints(int argc, const char* const* argv, const command_line& line, int status);
+
+// Whether the command line holds a long option: its messages may then say
+// more than the classic ones, whose text is fixed.
+bool long_options_given(const command_line& line);
+
+// The message for an input that could not be opened, naming it and the
+// system's reason (`error` as errno was right after the attempt).
+std::string open_failure_text(const char* name, int error);
+
+}  // namespace partigen
