@@ -1,11 +1,17 @@
 # Install rules and packaging.
 #
-#   cmake --install <build dir> --prefix <prefix>   bin/partigen, share/man/man1/partigen.1.gz
-#   cd <build dir> && cpack -G DEB                  a .deb with the same two files under /usr
+#   cmake --install <build dir> --prefix <prefix>   bin/partigen, share/man/man1/partigen.1.gz,
+#                                                   share/doc/partigen/copyright
+#   cd <build dir> && cpack -G DEB                  a .deb with the same files under /usr
 
 include(GNUInstallDirs)
 
+# The installed program is always stripped, as with --strip: its symbols are
+# most of its size and serve only a debugger, which can use the build tree's.
+install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 install(TARGETS partigen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Where Debian packages keep their licence.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # Man pages are installed compressed, as Debian packages carry them. -n keeps
 # the name and time stamp out of the archive, so the bytes are reproducible.
@@ -29,13 +35,19 @@ endif()
 
 set(CPACK_PACKAGE_NAME partigen)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measure the harmonics of one period of a tone in a WAV file")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measure the harmonics of a recorded tone as additive-synthesis levels")
 set(CPACK_PACKAGE_DESCRIPTION
-    "partigen reads one stretch of a mono 8- or 16-bit PCM WAV file as one period of a tone, \
-prints the levels of its harmonics on a 0..127 scale, writes a one-period resynthesis to \
-out.wav and can patch the levels into a ka1 file.")
+    "partigen turns a recorded tone into the levels of its harmonics for additive \
+synthesis. With --auto it finds the period of the tone in a WAV recording (any \
+chunks, 8- to 32-bit integer or float samples, any number of channels), \
+analyses whole periods of its steady part, follows a vibrato, prints the \
+levels on a 0..127 scale, writes a resynthesis that plays at the tone's \
+pitch, and can draw the analysis as an SVG picture (--plot), report it as \
+JSON (--json) and patch the levels into a ka1 file. Without it, a stretch \
+of a mono 8- or 16-bit PCM file is analysed as exactly one period.")
 set(CPACK_PACKAGE_CONTACT "partigen developers <partigen@invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
