@@ -23,7 +23,7 @@ bytes repeat8(const bytes& period, std::size_t times) {
 
 std::vector<int> silent(std::size_t count) { return std::vector<int>(count, 0); }
 
-TEST(CommandLine, WorkedAnalyses) {
+TEST(CliAnalysis, WorkedAnalyses) {
   const std::string eight_bit_listing =
       "format chunk ...\nchunk size  : 16\nformat tag  : 1\nchannels    : 1\nsamples/sec : 44100\n"
       "bytes/sec   : 44100\nblock align : 1\nbits/sample : 8\ndata chunk ...\nchunk size  : 16\n";

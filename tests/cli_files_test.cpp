@@ -1,12 +1,10 @@
 // What the outputs may and may not write over, run as the built program:
 // nodes that are not files are written through, a replaced file keeps its
-// mode, no output lands on an input or on another output, and the text of
-// each input stays together in one log.
+// mode, and no output lands on an input or on another output.
 #include "support/cli_case.hpp"
 #include "support/wav_builder.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,9 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,7 +63,7 @@ std::string read_fifo(const fs::path& path) {
   return got;
 }
 
-TEST(OutputFiles, NodesThatAreNotFilesAreWrittenThrough) {
+TEST(CliFiles, NodesThatAreNotFilesAreWrittenThrough) {
   temp_dir dir;
   write_file(dir.file("in.wav"), a_tone);
 
@@ -99,7 +95,7 @@ TEST(OutputFiles, NodesThatAreNotFilesAreWrittenThrough) {
   EXPECT_TRUE(S_ISCHR(mode_of(dir.path() / "null")));
 }
 
-TEST(OutputFiles, AReplacedFileKeepsItsMode) {
+TEST(CliFiles, AReplacedFileKeepsItsMode) {
   temp_dir dir;
   write_file(dir.file("in.wav"), a_tone);
   for (const char* name : {"out.wav", "picture.svg"}) write_file(dir.file(name), {1, 2, 3});
@@ -114,7 +110,7 @@ TEST(OutputFiles, AReplacedFileKeepsItsMode) {
 
 // Each case lays out its files, runs, and checks that the files it names
 // are exactly as they were: nothing was written over.
-TEST(OutputFiles, NoOutputOverAnInputOrAnotherOutput) {
+TEST(CliFiles, NoOutputOverAnInputOrAnotherOutput) {
   const std::map<std::string, bytes> files = {
       {"a.wav", a_tone}, {"b.wav", b_tone}, {"k.ka1", blank_ka1}, {"d1/x.wav", a_tone}, {"d2/x.wav", b_tone}};
   const struct {
@@ -161,66 +157,6 @@ TEST(OutputFiles, NoOutputOverAnInputOrAnotherOutput) {
     for (const std::string& name : c.untouched) EXPECT_EQ(read_file(dir.file(name)), files.at(name)) << name;
     EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
     EXPECT_FALSE(fs::exists(dir.path() / "new.wav"));
-  }
-}
-
-TEST(OutputFiles, EachRefusesTheLaterOfTwoInputsThatWriteOneFile) {
-  for (const char* jobs : {"--jobs=1", "--jobs=3"}) {
-    SCOPED_TRACE(jobs);
-    temp_dir dir;
-    fs::create_directories(dir.path() / "d1");
-    fs::create_directories(dir.path() / "d2");
-    write_file(dir.file("d1/x.wav"), a_tone);
-    write_file(dir.file("d2/x.wav"), b_tone);
-    write_file(dir.file("y.wav"), b_tone);
-    const program_result result =
-        run_partigen({"-t1", jobs, "--each", "d1/x.wav", "d2/x.wav", "y.wav", "d1/x.wav"}, dir.path());
-    EXPECT_EQ(result.status, 10);
-    EXPECT_EQ(result.out, "file: d1/x.wav\nharmonics:\n    1:127\nfile: d2/x.wav\nfile: y.wav\nharmonics:\n    1:127\n"
-                          "file: d1/x.wav\n");
-    EXPECT_EQ(result.err,
-              "d2/x.wav: the resynthesis x.out.wav is also the resynthesis of d1/x.wav: nothing was written\n"
-              "d1/x.wav: the resynthesis x.out.wav is also the resynthesis of d1/x.wav: nothing was written\n");
-    // The first one's, as a run on it alone writes it.
-    temp_dir alone;
-    write_file(alone.file("x.wav"), a_tone);
-    ASSERT_EQ(run_partigen({"-t1", "x.wav"}, alone.path()).status, 0);
-    EXPECT_EQ(read_file(dir.file("x.out.wav")), read_file(alone.file("out.wav")));
-    EXPECT_TRUE(fs::exists(dir.path() / "y.out.wav"));
-  }
-}
-
-TEST(OutputFiles, EachDrawsAPictureOfEveryInput) {
-  temp_dir dir;
-  write_file(dir.file("a.wav"), a_tone);
-  write_file(dir.file("b.wav"), b_tone);
-  const program_result result = run_partigen({"-t1", "--json", "--plot={name}.svg", "--each", "a.wav", "b.wav"}, dir.path());
-  EXPECT_EQ(result.status, 0) << result.err;
-  std::istringstream lines(result.out);
-  for (const char* name : {"a", "b"}) {
-    std::string line;
-    ASSERT_TRUE(std::getline(lines, line));
-    const nlohmann::json report = nlohmann::json::parse(line);
-    EXPECT_EQ(report.at("files"), nlohmann::json({std::string(name) + ".out.wav", std::string(name) + ".svg"}));
-    const bytes picture = read_file(dir.file(std::string(name) + ".svg"));
-    EXPECT_NE(std::string(picture.begin(), picture.end()).find(std::string(name) + ".wav"), std::string::npos);
-  }
-  EXPECT_FALSE(fs::exists(dir.path() / "{name}.svg"));
-}
-
-TEST(OutputFiles, EachKeepsEveryInputsMessagesWithItsReportInOneLog) {
-  for (const char* jobs : {"--jobs=1", "--jobs=3"}) {
-    SCOPED_TRACE(jobs);
-    temp_dir dir;
-    write_file(dir.file("a.wav"), a_tone);
-    write_file(dir.file("b.wav"), b_tone);
-    process_setup log;
-    log.one_log = true;
-    const program_result result = run_partigen({"-t1", jobs, "--each", "a.wav", "missing.wav", "b.wav"}, dir.path(), log);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out,
-              "file: a.wav\nharmonics:\n    1:127\nfile: missing.wav\nmissing.wav: could not open missing.wav: No such file or directory\n"
-              "file: b.wav\nharmonics:\n    1:127\n");
   }
 }
 

@@ -29,7 +29,7 @@ nlohmann::json answers() {
   return nlohmann::json::parse(text.begin(), text.end());
 }
 
-TEST(CommandLine, AutoReadsRealNotesAsPraatAndAHarmonicFitDo) {
+TEST(CliNotes, AutoReadsRealNotesAsPraatAndAHarmonicFitDo) {
   const nlohmann::json notes = answers().at("notes");
   ASSERT_GE(notes.size(), 4u);
   for (const nlohmann::json& note : notes) {

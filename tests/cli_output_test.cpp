@@ -28,7 +28,7 @@ bytes rich_tone() {
   return wav_builder::pcm16(samples).bytes();
 }
 
-TEST(CommandLine, ResynthesisIsSixteenBitMonoAt44100WithOneSamplePerInputSample) {
+TEST(CliOutput, ResynthesisIsSixteenBitMonoAt44100WithOneSamplePerInputSample) {
   temp_dir dir;
   expect_cli({"one cycle", {{"in.wav", sine}}, {"-t1", "in.wav"}, 0, "harmonics:\n    1:127\n", ""}, dir);
   EXPECT_EQ(read_file(dir.file("out.wav")), wav_builder::pcm16({0, 32767, 0, -32767}).bytes());
@@ -46,7 +46,7 @@ TEST(CommandLine, ResynthesisIsSixteenBitMonoAt44100WithOneSamplePerInputSample)
   EXPECT_TRUE(std::equal(header.begin(), header.begin() + 44, out.begin()));
 }
 
-TEST(CommandLine, AnalysingOutWavReplacesItWithItsOwnResynthesis) {
+TEST(CliOutput, AnalysingOutWavReplacesItWithItsOwnResynthesis) {
   temp_dir dir;
   write_file(dir.file("in.wav"), sine);
   ASSERT_EQ(run_partigen({"-t1", "in.wav"}, dir.path()).status, 0);
@@ -57,7 +57,7 @@ TEST(CommandLine, AnalysingOutWavReplacesItWithItsOwnResynthesis) {
   EXPECT_EQ(read_file(dir.file("out.wav")), first);
 }
 
-TEST(CommandLine, Ka1PatchMatchesTheTable) {
+TEST(CliOutput, Ka1PatchMatchesTheTable) {
   for (const int trunc : {16, 64, 100}) {
     SCOPED_TRACE(trunc);
     temp_dir dir;
@@ -76,7 +76,7 @@ TEST(CommandLine, Ka1PatchMatchesTheTable) {
   }
 }
 
-TEST(CommandLine, OutputFailuresEndWithStatus10AfterTheOtherFileIsWritten) {
+TEST(CliOutput, OutputFailuresEndWithStatus10AfterTheOtherFileIsWritten) {
   const std::string table = "harmonics:\n    1:127\n";
   const bytes ka1(1060, 0);
 
@@ -129,7 +129,7 @@ TEST(CommandLine, OutputFailuresEndWithStatus10AfterTheOtherFileIsWritten) {
   }
 }
 
-TEST(CommandLine, AFailedWriteOfStandardOutputEndsWithStatus10AfterBothFilesAreWritten) {
+TEST(CliOutput, AFailedWriteOfStandardOutputEndsWithStatus10AfterBothFilesAreWritten) {
   temp_dir dir;
   const bytes ka1(1060, 0);
   write_file(dir.file("in.wav"), sine);
@@ -151,7 +151,7 @@ TEST(CommandLine, AFailedWriteOfStandardOutputEndsWithStatus10AfterBothFilesAreW
   EXPECT_EQ(early.err, "the data chunk isn't right after the format chunk ... bummer\ncould not write standard output\n");
 }
 
-TEST(CommandLine, ASymbolicLinkNamedOutWavIsReplacedNotWrittenThrough) {
+TEST(CliOutput, ASymbolicLinkNamedOutWavIsReplacedNotWrittenThrough) {
   temp_dir dir;
   write_file(dir.file("in.wav"), sine);
   fs::create_symlink("in.wav", dir.path() / "out.wav");

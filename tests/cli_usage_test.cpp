@@ -15,7 +15,7 @@ const std::string help_screen =
     "-tN: truncate at N harmonics (default 64)\n"
     "-v:  be verbose (print harmonics and all sample data)\n";
 
-TEST(CommandLine, UsageErrorsHelpAndMissingInput) {
+TEST(CliUsage, UsageErrorsHelpAndMissingInput) {
   const std::string long_option(300, 'y');
   expect_cli({
       {"no argument", {}, {}, 1, "", usage_error(1)},
@@ -44,7 +44,7 @@ TEST(CommandLine, UsageErrorsHelpAndMissingInput) {
   });
 }
 
-TEST(CommandLine, LongHelpAndVersionGoToStandardOutputWithStatus0) {
+TEST(CliUsage, LongHelpAndVersionGoToStandardOutputWithStatus0) {
   temp_dir dir;
   const program_result help = run_partigen({"-v", "--help", "-x"}, dir.path());
   EXPECT_EQ(help.status, 0);

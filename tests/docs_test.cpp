@@ -208,21 +208,21 @@ std::string listed(const std::set<int>& values) {
   return text;
 }
 
-class DocumentedStatuses : public testing::TestWithParam<const char*> {
+class Docs : public testing::TestWithParam<const char*> {
  protected:
   std::map<int, std::string> statuses() const {
     return std::string(GetParam()) == "README.md" ? readme_statuses() : man_page_statuses();
   }
 };
 
-TEST_P(DocumentedStatuses, ListEveryStatusOfTheCodeAndNoOther) {
+TEST_P(Docs, DocumentedStatusesListEveryStatusOfTheCodeAndNoOther) {
   const std::set<int> in_code = keys(constants_in_header());
   const std::set<int> documented = keys(statuses());
   ASSERT_FALSE(in_code.empty());
   EXPECT_EQ(listed(documented), listed(in_code));
 }
 
-TEST_P(DocumentedStatuses, GiveEachStatusItsCause) {
+TEST_P(Docs, DocumentedStatusesGiveEachStatusItsCause) {
   const std::map<int, std::string> documented = statuses();
   for (const documented_cause& cause : causes()) {
     SCOPED_TRACE("status " + std::to_string(cause.status) + ": \"" + cause.phrase + "\"");
@@ -232,7 +232,7 @@ TEST_P(DocumentedStatuses, GiveEachStatusItsCause) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Docs, DocumentedStatuses, testing::Values("docs/partigen.1", "README.md"),
+INSTANTIATE_TEST_SUITE_P(ManPageAndReadme, Docs, testing::Values("docs/partigen.1", "README.md"),
                          [](const testing::TestParamInfo<const char*>& param_info) {
                            return std::string(param_info.param) == "README.md" ? std::string("Readme")
                                                                          : std::string("ManPage");
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Docs, DocumentedStatuses, testing::Values("docs/partige
 
 // Every constant of the header is covered by the table of causes above, so a
 // new status cannot be documented under a number without its cause.
-TEST(DocumentedCauses, CoverEveryConstantOfTheCode) {
+TEST_F(Docs, DocumentedCausesCoverEveryConstantOfTheCode) {
   std::set<int> covered;
   for (const documented_cause& cause : causes()) covered.insert(cause.status);
   EXPECT_EQ(listed(covered), listed(keys(constants_in_header())));

@@ -23,7 +23,7 @@ run_summary failed_run(const std::string& name) {
   return summary;
 }
 
-TEST(JsonLine, AnyFileNameReadsBack) {
+TEST(JsonReport, JsonLineOfAnyFileNameReadsBack) {
   const std::string r = replacement;
   const struct {
     const char* what;

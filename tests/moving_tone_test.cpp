@@ -49,7 +49,7 @@ double cents(double a, double b) { return 1200.0 * std::log2(a / b); }
 // amplitude, through vibrato up to a semitone either way, drift, jitter,
 // stretched partials, a subharmonic 30 dB down and noise; the frequency is
 // the tone's mean, and the spread and the vibrato rate are what was made.
-TEST(MovingTones, EveryPartialWithinOneLevel) {
+TEST(MovingTone, EveryPartialWithinOneLevel) {
   const struct {
     const char* what;
     double vibrato_cents;
@@ -117,7 +117,7 @@ TEST(MovingTones, EveryPartialWithinOneLevel) {
 
 // A pitch that glides from note to note, notes a semitone apart and a
 // tritone apart have no pitch to follow.
-TEST(MovingTones, AGlideOrTwoNotesAreNoTone) {
+TEST(MovingTone, AGlideOrTwoNotesAreNoTone) {
   const double rate = 48000.0;
   moving_tone glide;
   glide.amplitudes = partial_amplitudes(4);

@@ -28,15 +28,15 @@ parsed parse(std::vector<std::string> args) {
 }
 
 // The position of the input among the arguments, counting the program name
-// as 0; the argument count when none is left.
+// as 0; -1 when none is left.
 std::ptrdiff_t input_index(const parsed& p) {
   for (std::size_t i = 0; i < p.args.size(); ++i) {
     if (p->input == p.args[i].c_str()) return static_cast<std::ptrdiff_t>(i);
   }
-  return static_cast<std::ptrdiff_t>(p.args.size());
+  return -1;
 }
 
-TEST(ParseNumber, ConvertsLikeAtoiButSaturates) {
+TEST(Options, ParseNumberConvertsLikeAtoiButSaturates) {
   const struct {
     const char* text;
     int32_t value;
@@ -53,54 +53,65 @@ TEST(ParseNumber, ConvertsLikeAtoiButSaturates) {
   for (const auto& c : cases) EXPECT_EQ(parse_number(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(Options, DefaultsHoldWithoutOptions) {
-  const parsed p = parse({"in.wav"});
-  ASSERT_TRUE(p.line.ok());
-  EXPECT_EQ(p->shown, screen::none);
-  EXPECT_EQ(input_index(p), 1);
-  EXPECT_EQ(p->ka1_file, "");
-  EXPECT_EQ(p->options.verbose, false);
-  EXPECT_EQ(p->options.begin, 0);
-  EXPECT_EQ(p->options.end, 0);
-  EXPECT_EQ(p->options.length, 0);
-  EXPECT_EQ(p->options.quant, 1);
-  EXPECT_EQ(p->options.trunc, 64);
+// What a classic command line sets, for each arrangement of its arguments.
+TEST(Options, ClassicArgumentsSetTheirFields) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    screen shown;
+    std::ptrdiff_t input;  // -1: none
+    const char* ka1_file;
+    bool verbose;
+    int32_t begin, end, length, quant, trunc;
+  } cases[] = {
+      {"every value", {"-b10", "-e20", "-q3", "-t16", "-l5", "-verbose", "in.wav", "x.ka1", "more"},
+       screen::none, 7, "x.ka1", true, 10, 20, 5, 3, 16},
+      {"a later value over an earlier one", {"-b10", "-b20", "in.wav"}, screen::none, 3, "", false, 20, 0, 0, 1, 64},
+      {"only the first letter counts", {"-vq", "in.wav"}, screen::none, 2, "", true, 0, 0, 0, 1, 64},
+      {"a value with no digits", {"-tall", "in.wav"}, screen::none, 2, "", false, 0, 0, 0, 1, 0},
+      {"-help is -h", {"-help"}, screen::short_help, -1, "", false, 0, 0, 0, 1, 64},
+      {"--help before an unknown option", {"--help", "-x"}, screen::full_help, -1, "", false, 0, 0, 0, 1, 64},
+      {"--version after -v", {"-v", "--version"}, screen::version, -1, "", true, 0, 0, 0, 1, 64},
+      {"an option after the input is the ka1 file", {"in.wav", "-v"}, screen::none, 1, "-v", false, 0, 0, 0, 1, 64},
+      {"no input after the options", {"-v"}, screen::none, -1, "", true, 0, 0, 0, 1, 64},
+      {"an empty ka1 name", {"in.wav", ""}, screen::none, 1, "", false, 0, 0, 0, 1, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const parsed p = parse(c.args);
+    ASSERT_TRUE(p.line.ok()) << p.line.error().message;
+    EXPECT_EQ(p->shown, c.shown);
+    EXPECT_EQ(input_index(p), c.input);
+    EXPECT_EQ(p->ka1_file, c.ka1_file);
+    EXPECT_EQ(p->options.verbose, c.verbose);
+    EXPECT_EQ(p->options.begin, c.begin);
+    EXPECT_EQ(p->options.end, c.end);
+    EXPECT_EQ(p->options.length, c.length);
+    EXPECT_EQ(p->options.quant, c.quant);
+    EXPECT_EQ(p->options.trunc, c.trunc);
+  }
 }
 
-TEST(Options, SetsEachValueField) {
-  const parsed p = parse({"-b10", "-e20", "-q3", "-t16", "-l5", "-verbose", "in.wav", "x.ka1", "more"});
-  ASSERT_TRUE(p.line.ok());
-  EXPECT_EQ(input_index(p), 7);
-  EXPECT_EQ(p->ka1_file, "x.ka1");
-  EXPECT_EQ(p->options.begin, 10);
-  EXPECT_EQ(p->options.end, 20);
-  EXPECT_EQ(p->options.quant, 3);
-  EXPECT_EQ(p->options.trunc, 16);
-  EXPECT_EQ(p->options.length, 5);
-  EXPECT_EQ(p->options.verbose, true);
-}
-
-TEST(Options, LaterValueOverwritesEarlier) {
-  EXPECT_EQ(parse({"-b10", "-b20", "in.wav"})->options.begin, 20);
-}
-
-TEST(Options, OnlyTheFirstLetterCounts) {
-  const parsed p = parse({"-vq", "in.wav"});
-  EXPECT_EQ(p->options.verbose, true);
-  EXPECT_EQ(p->options.quant, 1);
-  EXPECT_EQ(parse({"-help"})->shown, screen::short_help);
-  EXPECT_EQ(parse({"--help", "-x"})->shown, screen::full_help);
-  EXPECT_EQ(parse({"-v", "--version"})->shown, screen::version);
-  EXPECT_EQ(parse({"-tall", "in.wav"})->options.trunc, 0);
-}
-
-TEST(Options, StopsAtTheFirstNonOption) {
-  const parsed p = parse({"in.wav", "-v"});
-  EXPECT_EQ(input_index(p), 1);
-  EXPECT_EQ(p->ka1_file, "-v");
-  EXPECT_EQ(p->options.verbose, false);
-  EXPECT_EQ(parse({"-v"})->input, nullptr);
-  EXPECT_EQ(parse({"in.wav", ""})->ka1_file, "");
+// `partigen in.wav` runs as if the documented default of each option had
+// been given (-e0 and -l0 count as not given), and as a classic run.
+TEST(Options, NoOptionRunsAsTheDocumentedDefaults) {
+  const parsed bare = parse({"in.wav"});
+  ASSERT_TRUE(bare.line.ok());
+  EXPECT_EQ(bare->shown, screen::none);
+  EXPECT_EQ(bare->ka1_file, "");
+  EXPECT_FALSE(bare->options.general_reader());
+  EXPECT_EQ(bare->options.period_from, period_source::stretch);
+  for (const char* given : {"-b0", "-e0", "-l0", "-q1", "-t64"}) {
+    SCOPED_TRACE(given);
+    const parsed p = parse({given, "in.wav"});
+    ASSERT_TRUE(p.line.ok());
+    EXPECT_EQ(p->options.verbose, bare->options.verbose);
+    EXPECT_EQ(p->options.begin, bare->options.begin);
+    EXPECT_EQ(p->options.end, bare->options.end);
+    EXPECT_EQ(p->options.length, bare->options.length);
+    EXPECT_EQ(p->options.quant, bare->options.quant);
+    EXPECT_EQ(p->options.trunc, bare->options.trunc);
+  }
 }
 
 TEST(Options, FirstErrorEndsParsing) {
@@ -145,7 +156,7 @@ TEST(Options, UsageErrorsCarryTheirWholeText) {
   EXPECT_EQ(parse({"-" + long_text}).line.error().message, long_text + "\n" + usage + "code 20\n");
 }
 
-TEST(LongOptions, SetTheirFields) {
+TEST(Options, LongOptionsSetTheirFields) {
   const parsed p = parse({"-t8", "--any-wav", "--channel=2", "--period=100.25", "-b5", "in.wav"});
   ASSERT_TRUE(p.line.ok()) << p.line.error().message;
   EXPECT_TRUE(p->options.any_wav);
@@ -163,7 +174,7 @@ TEST(LongOptions, SetTheirFields) {
   EXPECT_FALSE(parse({"-v", "in.wav"})->options.general_reader());
 }
 
-TEST(LongOptions, BadValuesNameTheOptionAndTheValue) {
+TEST(Options, LongOptionsBadValuesNameTheOptionAndTheValue) {
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -198,7 +209,7 @@ TEST(LongOptions, BadValuesNameTheOptionAndTheValue) {
   }
 }
 
-TEST(LongOptions, UnknownOnesAreUsageErrorsAsBefore) {
+TEST(Options, LongOptionsUnknownOnesAreUsageErrorsAsBefore) {
   const std::string usage = "usage: partigen [options] foo.wav [bar.ka1]\npartigen -h for a help screen\n";
   EXPECT_EQ(parse({"--verbose", "in.wav"}).line.error().message, "-verbose\n" + usage + "code 20\n");
   EXPECT_EQ(parse({"--", "in.wav"}).line.error().message, "-\n" + usage + "code 20\n");

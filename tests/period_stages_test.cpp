@@ -71,7 +71,7 @@ std::vector<double> jumping_level(int64_t steady_frames) {
   return out;
 }
 
-TEST(SteadyPart, FallsBackToWhatItWasGiven) {
+TEST(PeriodStages, SteadyPartFallsBackToWhatItWasGiven) {
   const region tone(sawtooth(196.0, 1.0));
   // Fewer than three frames: nothing to compare levels over.
   const stretch two_frames{1000, 2 * frame + 100};
@@ -85,7 +85,7 @@ TEST(SteadyPart, FallsBackToWhatItWasGiven) {
   EXPECT_EQ(none.count, jumping.x.size());
 }
 
-TEST(SteadyPart, AShortSteadyStretchLeavesTheWholePitchedPart) {
+TEST(PeriodStages, SteadyPartAShortSteadyStretchLeavesTheWholePitchedPart) {
   const struct {
     int64_t steady_frames;
     bool whole;  // else the steady frames alone
@@ -103,7 +103,7 @@ TEST(SteadyPart, AShortSteadyStretchLeavesTheWholePitchedPart) {
   }
 }
 
-TEST(SteadyPart, TooShortForTwoPeriodsFallsBackToTheRegionThenToNothing) {
+TEST(PeriodStages, SteadyPartTooShortForTwoPeriodsFallsBackToTheRegionThenToNothing) {
   // Two periods with the interpolation's room around them: 2 * 225 + 2 * 32 + 8.
   const region tone(sawtooth(196.0, 0.1));
   const std::optional<stretch> widened = steady_part(tone.x, {1000, 400}, period, rate);
@@ -114,7 +114,7 @@ TEST(SteadyPart, TooShortForTwoPeriodsFallsBackToTheRegionThenToNothing) {
   EXPECT_FALSE(steady_part(short_tone.x, {0, 521}, period, rate));
 }
 
-TEST(SteadyPart, TrimmedToWhereThePeriodHolds) {
+TEST(PeriodStages, SteadyPartTrimmedToWhereThePeriodHolds) {
   // A 196 Hz note beside one at 261.6 Hz of the same level; the part given
   // covers both, and the period is the first note's.
   const auto at = [](double seconds) { return static_cast<int64_t>(seconds * rate); };
@@ -150,7 +150,7 @@ TEST(SteadyPart, TrimmedToWhereThePeriodHolds) {
   }
 }
 
-TEST(WeighMultiples, TakesThePeriodFromItsMultipleOrItsFraction) {
+TEST(PeriodStages, WeighMultiplesTakesThePeriodFromItsMultipleOrItsFraction) {
   const region tone(sawtooth(196.0, 0.5));
   const period_stages::sample_buffer filtered = low_passed(tone.x, {0, 8192});
   for (const double coarse : {period / 2.0, period, 2.0 * period, 3.0 * period}) {
@@ -161,7 +161,7 @@ TEST(WeighMultiples, TakesThePeriodFromItsMultipleOrItsFraction) {
   }
 }
 
-TEST(WeighMultiples, GivesUpWhereThePartIsTooShortToWeighThePeriod) {
+TEST(PeriodStages, WeighMultiplesGivesUpWhereThePartIsTooShortToWeighThePeriod) {
   const region tone(sawtooth(196.0, 0.5));
   // The margins of the filter and the interpolation, and two periods.
   EXPECT_FALSE(weigh_multiples(low_passed(tone.x, {0, 500}), period, 0.5, 20.0, 1800.0));
@@ -171,7 +171,7 @@ TEST(WeighMultiples, GivesUpWhereThePartIsTooShortToWeighThePeriod) {
   EXPECT_EQ(kept.uncertainty, 0.8);
 }
 
-TEST(RefinedPeriod, NoiseOrUnsteadyOrHolds) {
+TEST(PeriodStages, RefinedPeriodNoiseOrUnsteadyOrHolds) {
   const struct {
     double periodicity;
     double long_value;
@@ -192,7 +192,7 @@ TEST(RefinedPeriod, NoiseOrUnsteadyOrHolds) {
 
 // The contour follows the phase of a vibrato to a small fraction of a
 // period at every mark, and says how far and how fast the pitch moved.
-TEST(Contour, FollowsTheVibratoItWasMadeWith) {
+TEST(PeriodStages, ContourFollowsTheVibratoItWasMadeWith) {
   moving_tone tone;
   tone.sample_rate = rate;
   tone.frequency = 196.0;
@@ -229,7 +229,7 @@ TEST(Contour, FollowsTheVibratoItWasMadeWith) {
 
 // What has no pitch to follow: noise, and two notes a tritone apart, whose
 // common period holds none of its three lowest harmonics.
-TEST(Contour, NoPitchToFollowInNoiseOrInNotesThatShareNoPeriod) {
+TEST(PeriodStages, ContourNoPitchToFollowInNoiseOrInNotesThatShareNoPeriod) {
   std::vector<double> noise(44100);
   tone_random random(4);
   for (double& v : noise) v = random.gaussian();

@@ -246,7 +246,7 @@ std::optional<std::vector<uint8_t>> contents(const std::string& path) {
   return read_file(path);
 }
 
-TEST(RunProperties, HoldForGeneratedFilesAndOptions) {
+TEST(Property, RunPropertiesHoldForGeneratedFilesAndOptions) {
   temp_dir dir;
   const std::string input = dir.file("in.wav");
   const std::string wave = dir.file("out.wav");

@@ -66,7 +66,7 @@ TEST(Resynthesis, NeverLeavesTheSixteenBitRange) {
   }
 }
 
-TEST(WriteResynthesis, WritesHeaderThenSamplesAndLeavesNothingElse) {
+TEST(Resynthesis, WriteResynthesisWritesHeaderThenSamplesAndLeavesNothingElse) {
   temp_dir dir;
   write_file(dir.file("out.wav"), {'o', 'l', 'd'});
   ASSERT_TRUE(write_resynthesis(with_magnitudes({9, 1, 0, 0, 0}), 3, {.count = 4}, dir.file("out.wav")).ok());
@@ -75,7 +75,7 @@ TEST(WriteResynthesis, WritesHeaderThenSamplesAndLeavesNothingElse) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(WriteResynthesis, SeveralPeriodsAtTheGivenRate) {
+TEST(Resynthesis, WriteResynthesisSeveralPeriodsAtTheGivenRate) {
   temp_dir dir;
   // Two periods of harmonic 1 in 8 samples at 22050 Hz: the samples of one
   // period in 4, twice.
@@ -87,7 +87,7 @@ TEST(WriteResynthesis, SeveralPeriodsAtTheGivenRate) {
   EXPECT_EQ(read_file(dir.file("out.wav")), expected.bytes());
 }
 
-TEST(WriteResynthesis, ReportsAFileThatCannotBeWrittenAndLeavesNoTemporaryFile) {
+TEST(Resynthesis, WriteResynthesisReportsAFileThatCannotBeWrittenAndLeavesNoTemporaryFile) {
   temp_dir dir;
   std::filesystem::create_directory(dir.path() / "out.wav");
   const result<> written = write_resynthesis(with_magnitudes({1, 1}), 1, {.count = 4}, dir.file("out.wav"));

@@ -17,7 +17,7 @@ run_options with(int32_t begin, int32_t end, int32_t length) {
   return options;
 }
 
-TEST(CompleteStretch, FillsTheEndOnlyWhenNoneWasGiven) {
+TEST(Stretch, CompleteStretchFillsTheEndOnlyWhenNoneWasGiven) {
   const struct {
     const char* what;
     run_options options;
@@ -45,7 +45,7 @@ TEST(CompleteStretch, FillsTheEndOnlyWhenNoneWasGiven) {
   }
 }
 
-TEST(CheckStretch, FirstFailingCheckGivesItsMessage) {
+TEST(Stretch, CheckStretchFirstFailingCheckGivesItsMessage) {
   const auto quant_trunc = [](int32_t q, int32_t t) {
     run_options o;
     o.quant = q;

@@ -125,7 +125,7 @@ std::string text_of(const xml_document& document, const std::string& name, const
   return found.empty() ? "(none)" : found.front()->text;
 }
 
-TEST(RenderSvg, ShapeOfAPlot) {
+TEST(SvgPlot, RenderSvgShapeOfAPlot) {
   const plot_data data{.title = R"(a<b>&"c'd".wav: period 326.9087 samples)",
                        .levels = {127, 0, 64, 96, 200, -3},
                        .input = {0, 1, 0, -1},
@@ -182,7 +182,7 @@ TEST(RenderSvg, ShapeOfAPlot) {
 
 // Whatever the data, the document is well-formed, every number a plain
 // decimal, the bars follow the levels and the lines stay in their panel.
-TEST(RenderSvg, EdgeCasesGiveFiniteWellFormedPictures) {
+TEST(SvgPlot, RenderSvgEdgeCasesGiveFiniteWellFormedPictures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const double tiny = std::numeric_limits<double>::denorm_min();
@@ -222,7 +222,7 @@ TEST(RenderSvg, EdgeCasesGiveFiniteWellFormedPictures) {
 
 // The harmonic numbers under the bars: all of them when few, and never so
 // many that neighbours run into each other; 1 always, then round numbers.
-TEST(RenderSvg, HarmonicNumbersFitUnderTheBars) {
+TEST(SvgPlot, RenderSvgHarmonicNumbersFitUnderTheBars) {
   const struct {
     std::size_t harmonics;
     std::size_t fewest_labels;
@@ -257,7 +257,7 @@ TEST(RenderSvg, HarmonicNumbersFitUnderTheBars) {
 
 // A title is a file name: any bytes. What XML cannot hold becomes U+FFFD,
 // everything else comes back as it was.
-TEST(RenderSvg, TitleIsEscaped) {
+TEST(SvgPlot, RenderSvgTitleIsEscaped) {
   const std::string r = "\xef\xbf\xbd";
   const struct {
     std::string title, shown;
@@ -283,7 +283,7 @@ TEST(RenderSvg, TitleIsEscaped) {
   }
 }
 
-TEST(WriteSvg, ReplacesTheFileAndLeavesNothingElse) {
+TEST(SvgPlot, WriteSvgReplacesTheFileAndLeavesNothingElse) {
   temp_dir dir;
   const std::string path = dir.file("plot.svg");
   write_file(path, {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'});
@@ -352,7 +352,7 @@ std::string colour_name(rgb c) {
   return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
-TEST(RenderSvg, ARendererDrawsTheBarsAndLinesWhereTheDataSays) {
+TEST(SvgPlot, RenderSvgARendererDrawsTheBarsAndLinesWhereTheDataSays) {
 #ifndef PARTIGEN_TEST_LIBPNG
   GTEST_SKIP() << "built without libpng (Debian package libpng-dev): the rendered picture cannot be read";
 #else

@@ -27,7 +27,7 @@ std::optional<fault> status_of(const std::vector<uint8_t>& bytes) {
   return std::nullopt;
 }
 
-TEST(WavHeader, EachShortFileFailsAtTheRecordItCannotFill) {
+TEST(WavReader, WavHeaderEachShortFileFailsAtTheRecordItCannotFill) {
   const std::vector<uint8_t> good = wav_builder::pcm16({1, 2}).bytes();
   for (std::size_t size = 0; size < 44; ++size) {
     const fault expected = size < 12   ? fault::not_riff
@@ -38,7 +38,7 @@ TEST(WavHeader, EachShortFileFailsAtTheRecordItCannotFill) {
   EXPECT_EQ(status_of(good), std::nullopt);
 }
 
-TEST(WavHeader, TagsMustMatchAllFourBytes) {
+TEST(WavReader, WavHeaderTagsMustMatchAllFourBytes) {
   const struct {
     const char* what;
     wav_builder wav;
@@ -69,7 +69,7 @@ TEST(WavHeader, TagsMustMatchAllFourBytes) {
   for (const auto& c : cases) EXPECT_EQ(status_of(c.wav.bytes()), c.expected) << c.what;
 }
 
-TEST(WavHeader, DecodesFieldsWithTheirSignedness) {
+TEST(WavReader, WavHeaderDecodesFieldsWithTheirSignedness) {
   wav_builder w = wav_builder::pcm16({});
   w.format_tag = 0xFFFE;
   w.channels = 65535;
@@ -95,7 +95,7 @@ TEST(WavHeader, DecodesFieldsWithTheirSignedness) {
   EXPECT_EQ(data_chunk_listing(*data), "data chunk ...\nchunk size  : -2147483648\n");
 }
 
-TEST(FormatTest, AcceptsOnlyMonoPcmOf8Or16BitsWithAlignment1Or2) {
+TEST(WavReader, FormatTestAcceptsOnlyMonoPcmOf8Or16BitsWithAlignment1Or2) {
   const struct {
     int16_t format_tag;
     uint16_t channels, bits, align;
@@ -131,21 +131,21 @@ result<std::vector<uint8_t>> load_from(const std::vector<uint8_t>& bytes, uint32
   return load;
 }
 
-TEST(SampleLoad, LoadsExactlyTheDataSize) {
+TEST(WavReader, SampleLoadLoadsExactlyTheDataSize) {
   const auto load = load_from({1, 2, 3, 4, 5}, 3);
   ASSERT_TRUE(load.ok());
   EXPECT_EQ(*load, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_TRUE(load_from({}, 0).ok());
 }
 
-TEST(SampleLoad, ReportsWhatAShortFileHeld) {
+TEST(WavReader, SampleLoadReportsWhatAShortFileHeld) {
   const auto load = load_from(std::vector<uint8_t>(100, 7), 200);
   ASSERT_FALSE(load.ok());
   EXPECT_EQ(load.error().kind, fault::truncated_data);
   EXPECT_EQ(load.error().message, "unexpected end of file\n100\n200\n");
 }
 
-TEST(SampleLoad, RefusesHugeClaimsWithoutAllocatingThem) {
+TEST(WavReader, SampleLoadRefusesHugeClaimsWithoutAllocatingThem) {
   // Claims this large would take seconds to fill if they were allocated.
   const struct {
     uint32_t size;
@@ -162,7 +162,7 @@ TEST(SampleLoad, RefusesHugeClaimsWithoutAllocatingThem) {
   }
 }
 
-TEST(SampleLoad, GrowsPastItsFirstChunk) {
+TEST(WavReader, SampleLoadGrowsPastItsFirstChunk) {
   std::vector<uint8_t> bytes(300000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   const auto load = load_from(bytes, 250001);
@@ -170,7 +170,7 @@ TEST(SampleLoad, GrowsPastItsFirstChunk) {
   EXPECT_EQ(*load, prefix(bytes, 250001));
 }
 
-TEST(Samples, EightBitIsUnsignedAndSixteenBitSignedLittleEndian) {
+TEST(WavReader, SamplesEightBitIsUnsignedAndSixteenBitSignedLittleEndian) {
   const std::vector<uint8_t> bytes = {0xC8, 0x00, 0x00, 0x80, 0xFF, 0x7F, 0x12};
   const sample_view eight{bytes, true};
   EXPECT_EQ(eight.count(), 7);
@@ -182,7 +182,7 @@ TEST(Samples, EightBitIsUnsignedAndSixteenBitSignedLittleEndian) {
   EXPECT_EQ(sixteen.at(2), 32767);
 }
 
-TEST(SampleDump, PrintsOnlyExistingSamplesOfTheStretch) {
+TEST(WavReader, SampleDumpPrintsOnlyExistingSamplesOfTheStretch) {
   const std::vector<uint8_t> bytes = {10, 0, 20, 0, 30, 0, 0, 0x80, 5, 0, 6, 0, 7, 0, 8, 0, 9};
   const sample_view sixteen{bytes, false};
   EXPECT_EQ(sample_dump(sixteen, 2, 3), "  2:      30\n  3:  -32768\n");
