@@ -57,15 +57,8 @@ outcome study(int i, tone_random& random, bool report) {
   const double rate = rates[(i / 15) % 4];
   const double frequency = 30.0 * std::pow(50.0, random.uniform());
 
-  tone_recipe recipe;
-  recipe.sample_rate = rate;
-  recipe.frequency = frequency;
-  recipe.amplitudes = shape_amplitudes(shape, frequency, rate, random);
-  for (std::size_t h = 0; h < recipe.amplitudes.size(); ++h)
-    recipe.phases.push_back(2.0 * 3.141592653589793 * random.uniform());
+  tone_recipe recipe = shaped_recipe(shape, rate, frequency, random);
   recipe.seconds = 1.0;
-  recipe.attack = 0.05;
-  recipe.release = 0.1;
   recipe.snr_db = noise_levels[noise];
   recipe.seed = random.next();
   const std::vector<double> samples = make_tone(recipe);

@@ -17,15 +17,8 @@ namespace {
 
 std::vector<double> tone(double seconds) {
   tone_random random(5);
-  tone_recipe recipe;
-  recipe.sample_rate = 48000.0;
-  recipe.frequency = 196.3;
-  recipe.amplitudes = shape_amplitudes(tone_shape::sawtooth, recipe.frequency, recipe.sample_rate, random);
-  for (std::size_t h = 0; h < recipe.amplitudes.size(); ++h)
-    recipe.phases.push_back(6.283185307179586 * random.uniform());
+  tone_recipe recipe = shaped_recipe(tone_shape::sawtooth, 48000.0, 196.3, random);
   recipe.seconds = seconds;
-  recipe.attack = 0.05;
-  recipe.release = 0.1;
   recipe.snr_db = 40.0;
   return make_tone(recipe);
 }

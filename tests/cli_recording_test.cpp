@@ -86,17 +86,10 @@ format_fields format_of(uint16_t tag, uint16_t bits, uint16_t channels, uint32_t
 
 const bytes list_chunk = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 5, 0, 0, 0, 'd', 'a', 'w', '1', 0, 0};
 
-TEST(CommandLine, AutoFindsThePeriodOfEachKindOfRecording) {
+TEST(CliRecording, AutoFindsThePeriodOfEachKindOfRecording) {
   tone_random random(5);
   const auto recipe = [&](tone_shape shape, double rate, double frequency) {
-    tone_recipe r;
-    r.sample_rate = rate;
-    r.frequency = frequency;
-    r.amplitudes = shape_amplitudes(shape, frequency, rate, random);
-    r.seconds = 0.6;
-    r.attack = 0.05;
-    r.release = 0.1;
-    return r;
+    return shaped_recipe(shape, rate, frequency, random, tone_phases::zero);
   };
   const recording_case cases[] = {
       {"16-bit, LIST before fmt and after data", recipe(tone_shape::sawtooth, 44100, 220.7),
@@ -195,9 +188,12 @@ TEST(CommandLine, AutoFindsThePeriodOfEachKindOfRecording) {
   }
 }
 
-TEST(CommandLine, AnyWavAloneAnalysesTheStretchAsTheClassicRunDoes) {
-  std::vector<int16_t> period;
-  for (int i = 0; i < 200; ++i) period.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.0314159) + 100 * (i % 7)));
+TEST(CliRecording, AnyWavAloneAnalysesTheStretchAsTheClassicRunDoes) {
+  tone_recipe one_period;
+  one_period.frequency = 220.5;  // 200 samples
+  one_period.amplitudes = {1.0, 0.0, 0.2, 0.1, 0.05};
+  one_period.seconds = 200.0 / 44100.0;
+  const std::vector<int16_t> period = scaled<int16_t>(make_tone(one_period), 8000);
   const bytes canonical = wav_builder::pcm16(period).bytes();
   temp_dir classic;
   write_file(classic.file("in.wav"), canonical);
@@ -225,20 +221,25 @@ TEST(CommandLine, AnyWavAloneAnalysesTheStretchAsTheClassicRunDoes) {
   }
 }
 
-TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
+TEST(CliRecording, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
   tone_random random(9);
   const auto mono16 = [](const std::vector<double>& samples) {
     return simple_wav(format_of(1, 16, 1, 44100), pcm16_bytes(scaled<int16_t>(samples, 9000)));
   };
   std::vector<double> noise(44100);
   for (double& v : noise) v = 0.3 * random.gaussian();
-  std::vector<double> chord(22050);
-  for (std::size_t i = 0; i < chord.size(); ++i) {
-    chord[i] = std::sin(6.283185307179586 * 261.63 * static_cast<double>(i) / 44100) +
-               std::sin(6.283185307179586 * 329.63 * 1.0013 * static_cast<double>(i) / 44100);
-  }
-  std::vector<double> high(22050);
-  for (std::size_t i = 0; i < high.size(); ++i) high[i] = std::sin(6.283185307179586 * 0.47 * static_cast<double>(i));
+  // Half a second of a sine at each frequency, from the tone maker.
+  const auto sine = [](double frequency) {
+    tone_recipe recipe;
+    recipe.frequency = frequency;
+    recipe.amplitudes = {1.0};
+    recipe.seconds = 0.5;
+    return make_tone(recipe);
+  };
+  std::vector<double> chord = sine(261.63);
+  const std::vector<double> third = sine(329.63 * 1.0013);
+  for (std::size_t i = 0; i < chord.size(); ++i) chord[i] += third[i];
+  const std::vector<double> high = sine(0.47 * 44100);
   tone_recipe two_partials;
   two_partials.amplitudes = {1.0, 0.5};
   const bytes tone = mono16(make_tone(two_partials));
@@ -314,7 +315,7 @@ TEST(CommandLine, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
 // The same samples as a program writes them to a pipe (sizes left at
 // 0xFFFFFFFF or 0), as an RF64 or BW64 file, or cut short in the middle of
 // a frame, give the same analysis; only the cut-short one warns.
-TEST(CommandLine, StreamedAndLargeFormatWavsReadAsTheirSamples) {
+TEST(CliRecording, StreamedAndLargeFormatWavsReadAsTheirSamples) {
   tone_recipe recipe;
   recipe.amplitudes = {1.0, 0.5, 0.25};
   recipe.seconds = 0.3;
@@ -375,7 +376,7 @@ TEST(CommandLine, StreamedAndLargeFormatWavsReadAsTheirSamples) {
 // summed into few points, is refused for what the resynthesis can hold,
 // not wrapped around. The recording is a sparse file: 2.2 GB of 8-bit
 // silence that takes no disk.
-TEST(CommandLine, AStretchLongerThanTheResynthesisCanHoldIsRefused) {
+TEST(CliRecording, AStretchLongerThanTheResynthesisCanHoldIsRefused) {
   temp_dir dir;
   constexpr uint32_t frames = 2200000000U;
   bytes header = simple_wav(format_of(1, 8, 1, 44100), {});
@@ -394,7 +395,7 @@ TEST(CommandLine, AStretchLongerThanTheResynthesisCanHoldIsRefused) {
 // as --auto analyses it, so a hint a few cents off gives the same table;
 // --exact takes the given period as it is, over the whole stretch. The JSON
 // of a search says how far the pitch moved and where each partial sounds.
-TEST(CommandLine, HintsFindThePitchNearThemAndExactTakesItAsItIs) {
+TEST(CliRecording, HintsFindThePitchNearThemAndExactTakesItAsItIs) {
   moving_tone vibrato;
   vibrato.sample_rate = 44100.0;
   vibrato.amplitudes = {1.0, 0.6, 0.4, 0.3, 0.2, 0.1};

@@ -9,6 +9,7 @@
 #include "analysis/transform_length.hpp"
 #include "support/no_period_names.hpp"
 #include "support/allocation_hooks.hpp"
+#include "support/moving_tone.hpp"
 #include "support/tone.hpp"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,7 @@ constexpr double no_noise = std::numeric_limits<double>::infinity();
 
 tone_recipe recipe_for(tone_shape shape, double rate, double frequency, double snr_db, uint64_t seed) {
   tone_random random(seed);
-  tone_recipe recipe;
-  recipe.sample_rate = rate;
-  recipe.frequency = frequency;
-  recipe.amplitudes = shape_amplitudes(shape, frequency, rate, random);
-  for (std::size_t h = 0; h < recipe.amplitudes.size(); ++h) recipe.phases.push_back(2.0 * pi * random.uniform());
-  recipe.seconds = 0.6;
-  recipe.attack = 0.05;
-  recipe.release = 0.1;
+  tone_recipe recipe = shaped_recipe(shape, rate, frequency, random);
   recipe.snr_db = snr_db;
   recipe.seed = seed;
   return recipe;
@@ -107,7 +101,7 @@ void expect_analysed(const tone_recipe& recipe, double relative_error, int floor
   }
 }
 
-TEST(FindPeriod, EveryShapeWithWholeAndFractionalPeriods) {
+TEST(Period, FindPeriodEveryShapeWithWholeAndFractionalPeriods) {
   const struct {
     tone_shape shape;
     double rate;
@@ -127,14 +121,14 @@ TEST(FindPeriod, EveryShapeWithWholeAndFractionalPeriods) {
   for (const auto& c : cases) expect_analysed(recipe_for(c.shape, c.rate, c.frequency, no_noise, 11), 1e-8, 40);
 }
 
-TEST(FindPeriod, NoisyTones) {
+TEST(Period, FindPeriodNoisyTones) {
   // At 40 dB of noise the levels hold from 60 up, at 25 dB from 90 up.
   expect_analysed(recipe_for(tone_shape::sawtooth, 44100.0, 87.3, 40.0, 3), 1e-6, 60);
   expect_analysed(recipe_for(tone_shape::formant, 48000.0, 201.1, 25.0, 4), 1e-6, 90);
   expect_analysed(recipe_for(tone_shape::weak_fundamental, 22050.0, 312.9, 25.0, 5), 1e-6, 90);
 }
 
-TEST(FindPeriod, NoOctaveFifthOrNearPeriod) {
+TEST(Period, FindPeriodNoOctaveFifthOrNearPeriod) {
   // Tones whose strongest repetition is not the period: what repeats at a
   // fraction of it is nearly all of the tone, or a lag of a few cycles of
   // the strongest harmonics comes close.
@@ -158,44 +152,31 @@ TEST(FindPeriod, NoOctaveFifthOrNearPeriod) {
 // synthesisers make them: their harmonics above half the rate fold back as
 // aliases between the harmonics, so that the samples repeat exactly only
 // after many periods, if ever. The period is the one heard.
-enum class naive { sawtooth, square, sine };
-
-std::vector<double> naive_tone(naive shape, double rate, double frequency, double seconds) {
-  std::vector<double> out(static_cast<std::size_t>(rate * seconds));
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double cycles = static_cast<double>(i) * frequency / rate;
-    const double phase = cycles - std::floor(cycles);
-    switch (shape) {
-      case naive::sawtooth:
-        out[i] = 2.0 * phase - 1.0;
-        break;
-      case naive::square:
-        out[i] = phase < 0.5 ? 1.0 : -1.0;
-        break;
-      case naive::sine:
-        out[i] = std::sin(2.0 * pi * cycles);
-        break;
-    }
-  }
-  return out;
+std::vector<double> naive_tone(naive_shape shape, double rate, double frequency, double seconds) {
+  tone_recipe recipe;
+  recipe.naive = shape;
+  recipe.sample_rate = rate;
+  recipe.frequency = frequency;
+  recipe.seconds = seconds;
+  return make_tone(recipe);
 }
 
-TEST(FindPeriod, HeardPeriodOfNaiveWaveforms) {
+TEST(Period, FindPeriodHeardPeriodOfNaiveWaveforms) {
   const struct {
     const char* what;
-    naive shape;
+    naive_shape shape;
     double rate;
     double frequency;
   } cases[] = {
-      {"sawtooth repeating exactly after 11 periods", naive::sawtooth, 44100.0, 220.0},
-      {"sawtooth, low", naive::sawtooth, 22050.0, 110.719},
-      {"sawtooth", naive::sawtooth, 48000.0, 258.3},
-      {"sawtooth, high", naive::sawtooth, 48000.0, 2106.849},
-      {"square", naive::square, 44100.0, 677.591},
-      {"square, high", naive::square, 96000.0, 3575.163},
-      {"sine far above 4 kHz", naive::sine, 48000.0, 5000.0},
-      {"sine below 25 Hz", naive::sine, 48000.0, 16.0},
-      {"sawtooth below 25 Hz", naive::sawtooth, 44100.0, 17.59},
+      {"sawtooth repeating exactly after 11 periods", naive_shape::sawtooth, 44100.0, 220.0},
+      {"sawtooth, low", naive_shape::sawtooth, 22050.0, 110.719},
+      {"sawtooth", naive_shape::sawtooth, 48000.0, 258.3},
+      {"sawtooth, high", naive_shape::sawtooth, 48000.0, 2106.849},
+      {"square", naive_shape::square, 44100.0, 677.591},
+      {"square, high", naive_shape::square, 96000.0, 3575.163},
+      {"sine far above 4 kHz", naive_shape::sine, 48000.0, 5000.0},
+      {"sine below 25 Hz", naive_shape::sine, 48000.0, 16.0},
+      {"sawtooth below 25 Hz", naive_shape::sawtooth, 44100.0, 17.59},
   };
   for (const auto& c : cases) {
     const std::vector<double> samples = naive_tone(c.shape, c.rate, c.frequency, 1.5);
@@ -206,13 +187,13 @@ TEST(FindPeriod, HeardPeriodOfNaiveWaveforms) {
   }
 }
 
-TEST(FindPeriod, WeakSubharmonicDoesNotMultiplyThePeriod) {
+TEST(Period, FindPeriodWeakSubharmonicDoesNotMultiplyThePeriod) {
   // 400 Hz with 200 Hz 30 dB below it: the period heard is 400 Hz's.
   // 24 dB below, the subharmonic makes the period.
   const double rate = 48000.0;
   for (const double db : {30.0, 24.0}) {
-    std::vector<double> samples = naive_tone(naive::sine, rate, 400.0, 1.0);
-    const std::vector<double> below = naive_tone(naive::sine, rate, 200.0, 1.0);
+    std::vector<double> samples = naive_tone(naive_shape::sine, rate, 400.0, 1.0);
+    const std::vector<double> below = naive_tone(naive_shape::sine, rate, 200.0, 1.0);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += std::pow(10.0, -db / 20.0) * below[i];
     const period_search search = find_period(samples, rate);
     ASSERT_TRUE(search.found) << db;
@@ -220,17 +201,17 @@ TEST(FindPeriod, WeakSubharmonicDoesNotMultiplyThePeriod) {
   }
 }
 
-TEST(FindPeriod, ToneOutsideTheRangeIsRefused) {
+TEST(Period, FindPeriodToneOutsideTheRangeIsRefused) {
   // Above 0.45 of the rate, and a period longer than the 4096 points of
   // the analysis: refused, never read as a multiple or a near period.
   const struct {
     const char* what;
-    naive shape;
+    naive_shape shape;
     double rate;
     double frequency;
   } cases[] = {
-      {"sine at 0.47 of the rate", naive::sine, 48000.0, 0.47 * 48000.0},
-      {"sawtooth of 4800 samples", naive::sawtooth, 48000.0, 10.0},
+      {"sine at 0.47 of the rate", naive_shape::sine, 48000.0, 0.47 * 48000.0},
+      {"sawtooth of 4800 samples", naive_shape::sawtooth, 48000.0, 10.0},
   };
   for (const auto& c : cases) {
     const period_search search = find_period(naive_tone(c.shape, c.rate, c.frequency, 2.0), c.rate);
@@ -245,18 +226,19 @@ std::vector<double> sum_of(const std::vector<double>& a, const std::vector<doubl
   return out;
 }
 
-// A sawtooth of 20 harmonics whose frequency glides linearly.
-std::vector<double> glide(double rate, double from, double to, double seconds) {
-  std::vector<double> out(static_cast<std::size_t>(rate * seconds));
-  double phase = 0.0;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    phase += (from + (to - from) * static_cast<double>(i) / static_cast<double>(out.size())) / rate;
-    for (int h = 1; h <= 20; ++h) out[i] += std::sin(2.0 * pi * h * phase) / h;
-  }
-  return out;
+// A sawtooth of 20 harmonics whose pitch glides steadily from `from` to
+// `to` Hz over a second.
+std::vector<double> glide(double rate, double from, double to) {
+  moving_tone tone;
+  tone.sample_rate = rate;
+  tone.frequency = std::sqrt(from * to);
+  tone.drift_cents = 1200.0 * std::log2(to / from);
+  tone.seconds = 1.0;
+  for (int h = 1; h <= 20; ++h) tone.amplitudes.push_back(1.0 / h);
+  return make_moving_tone(tone);
 }
 
-TEST(FindPeriod, SaysWhyThereIsNone) {
+TEST(Period, FindPeriodSaysWhyThereIsNone) {
   const double rate = 44100.0;
   std::vector<double> noise(44100);
   tone_random random(1);
@@ -278,7 +260,7 @@ TEST(FindPeriod, SaysWhyThereIsNone) {
       {"white noise", noise, no_period::noise},
       {"a tritone: no common period", sum_of(a3, tritone), no_period::unsteady},
       {"a semitone: no common period", sum_of(a3, semitone), no_period::unsteady},
-      {"a glide over a fifth", glide(rate, 200.0, 300.0, 1.0), no_period::unsteady},
+      {"a glide over a fifth", glide(rate, 200.0, 300.0), no_period::unsteady},
   };
   for (const auto& c : cases) {
     const period_search search = find_period(c.samples, rate);
@@ -287,7 +269,7 @@ TEST(FindPeriod, SaysWhyThereIsNone) {
   }
 }
 
-TEST(FindPeriod, LooksOnlyInsideTheRegion) {
+TEST(Period, FindPeriodLooksOnlyInsideTheRegion) {
   // Two notes, one after the other; each region finds its own, and the
   // steady part stays inside it.
   const double rate = 44100.0;
@@ -316,7 +298,7 @@ TEST(FindPeriod, LooksOnlyInsideTheRegion) {
   EXPECT_GE(whole.found->steady_first, length / 2);
 }
 
-TEST(FindPeriod, PeriodsUpToTheLongestTheAnalysisTakes) {
+TEST(Period, FindPeriodPeriodsUpToTheLongestTheAnalysisTakes) {
   // At 192000 samples per second: 47 Hz is 4085 samples, within the 4096
   // points of the analysis; 41.3 Hz is 4649, longer than any period looked
   // for, and is refused rather than read as some other period.
@@ -362,7 +344,7 @@ class watched_samples final : public sample_source {
 // nothing, look once more as far again, and the verdict still reads only
 // the region (it once read the first probes' stretch at the later, longer
 // probes' length, past the end).
-TEST(FindPeriod, NoiseSearchedNearAPeriodReadsOnlyTheRegion) {
+TEST(Period, FindPeriodNoiseSearchedNearAPeriodReadsOnlyTheRegion) {
   tone_random random(11);
   for (const int64_t count : {300, 392, 450, 600, 900}) {
     std::vector<double> noise(static_cast<std::size_t>(count));
@@ -381,7 +363,7 @@ TEST(FindPeriod, NoiseSearchedNearAPeriodReadsOnlyTheRegion) {
 
 // A long recording is searched and analysed a stretch at a time, never
 // held whole, with the same results to the bit.
-TEST(FindPeriod, ReadsALongRecordingAStretchAtATime) {
+TEST(Period, FindPeriodReadsALongRecordingAStretchAtATime) {
   tone_recipe recipe = recipe_for(tone_shape::sawtooth, 48000.0, 196.3, 40.0, 7);
   recipe.seconds = 10.0;
   const std::vector<double> samples = make_tone(recipe);
@@ -403,7 +385,7 @@ TEST(FindPeriod, ReadsALongRecordingAStretchAtATime) {
 // is still read a stretch at a time; a rate that is no number of samples a
 // second gives no verdict, after one pass over the region a block at a
 // time; a silent region is still silent.
-TEST(FindPeriod, AnyRateFromAHeader) {
+TEST(Period, FindPeriodAnyRateFromAHeader) {
   tone_recipe recipe = recipe_with(48000.0, 440.0, {1.0, 0.5, 0.25});
   recipe.seconds = 6.25;
   const std::vector<double> tone = make_tone(recipe);  // 300000 samples
@@ -440,7 +422,7 @@ TEST(FindPeriod, AnyRateFromAHeader) {
 // refinement searches lags over almost a period. The period found is a whole
 // number of the tone's, one the region holds twice, and no shorter than the
 // shortest looked for.
-TEST(FindPeriod, HoldsMemoryInProportionToTheRegion) {
+TEST(Period, FindPeriodHoldsMemoryInProportionToTheRegion) {
   tone_recipe recipe = recipe_with(48000.0, 440.0, {1.0, 0.5, 0.25});
   recipe.seconds = 100000 / 48000.0;
   const std::vector<double> tone = make_tone(recipe);
@@ -472,7 +454,7 @@ TEST(FindPeriod, HoldsMemoryInProportionToTheRegion) {
   }
 }
 
-TEST(FindPeriod, PeriodicityFollowsTheNoise) {
+TEST(Period, FindPeriodPeriodicityFollowsTheNoise) {
   // SNR / (SNR + 1): 0.990 at 20 dB, 0.909 at 10 dB.
   for (const double snr : {20.0, 10.0}) {
     const std::vector<double> samples = make_tone(recipe_for(tone_shape::sawtooth, 44100.0, 150.3, snr, 7));
@@ -483,7 +465,7 @@ TEST(FindPeriod, PeriodicityFollowsTheNoise) {
   }
 }
 
-TEST(Interpolation, ReproducesABandLimitedSignal) {
+TEST(Period, InterpolationReproducesABandLimitedSignal) {
   // Partials up to 0.45 of the sample rate, read between the samples.
   const int32_t count = 2000;
   const double partials[][3] = {{0.013, 1.0, 0.2}, {0.21, 0.5, 1.0}, {0.37, 0.3, 2.5}, {0.449, 0.2, 0.7}};
@@ -511,7 +493,7 @@ TEST(Interpolation, ReproducesABandLimitedSignal) {
     EXPECT_EQ(grid[j], interpolate(samples, 300.25 + static_cast<double>(j) * 0.987));
 }
 
-TEST(ResamplePeriods, WholeSamplePeriodTakesTheSamplesAsTheyAre) {
+TEST(Period, ResamplePeriodsWholeSamplePeriodTakesTheSamplesAsTheyAre) {
   std::vector<double> samples(3000);
   for (std::size_t i = 0; i < samples.size(); ++i)
     samples[i] = std::sin(2.0 * pi * static_cast<double>(i % 100) / 100.0) + 0.25;
@@ -526,7 +508,7 @@ TEST(ResamplePeriods, WholeSamplePeriodTakesTheSamplesAsTheyAre) {
                 samples[static_cast<std::size_t>(i + interpolation_reach)], 1e-15);
 }
 
-TEST(ResamplePeriods, ChoosesPeriodsPointsAndGroups) {
+TEST(Period, ResamplePeriodsChoosesPeriodsPointsAndGroups) {
   const std::vector<double> samples = make_tone(recipe_with(44100.0, 44100.0 / 123.4, {1.0, 0.5}));
   const struct {
     int64_t first;
@@ -556,7 +538,7 @@ TEST(ResamplePeriods, ChoosesPeriodsPointsAndGroups) {
 // Groups summed sample by sample (where places near whole samples abound)
 // and groups interpolated each (where they do not) read every harmonic,
 // up to near 0.45 of the sample rate, at its exact amplitude.
-TEST(ResamplePeriods, SummedAndInterpolatedGroupsReadExactAmplitudes) {
+TEST(Period, ResamplePeriodsSummedAndInterpolatedGroupsReadExactAmplitudes) {
   const struct {
     double period;
     double seconds;
@@ -588,7 +570,7 @@ TEST(ResamplePeriods, SummedAndInterpolatedGroupsReadExactAmplitudes) {
   }
 }
 
-TEST(SmoothLength, SmallestLengthOfSmallFactors) {
+TEST(Period, SmoothLengthSmallestLengthOfSmallFactors) {
   const struct {
     int32_t at_least;
     int32_t most;
@@ -599,7 +581,7 @@ TEST(SmoothLength, SmallestLengthOfSmallFactors) {
   for (const auto& c : cases) EXPECT_EQ(smooth_length_from(c.at_least, c.most), c.length) << c.at_least;
 }
 
-TEST(CheapLength, LeastCostWithinThreePercent) {
+TEST(Period, CheapLengthLeastCostWithinThreePercent) {
   const struct {
     int32_t at_least;
     int32_t most;
@@ -622,7 +604,7 @@ TEST(CheapLength, LeastCostWithinThreePercent) {
   EXPECT_EQ(transform_cost(41 * 2), 0);  // a factor above 37
 }
 
-TEST(HarmonicSpectrum, BinKhIsHarmonicHAndOnlyHarmonicsMakeThePeak) {
+TEST(Period, HarmonicSpectrumBinKhIsHarmonicHAndOnlyHarmonicsMakeThePeak) {
   spectrum bins;
   bins.points = 20;
   for (int32_t b = 0; b < 20; ++b) bins.magnitude[static_cast<std::size_t>(b)] = 100.0 + b;
@@ -646,7 +628,7 @@ TEST(HarmonicSpectrum, BinKhIsHarmonicHAndOnlyHarmonicsMakeThePeak) {
   EXPECT_EQ(harmonic_spectrum(bins, 3).points, 3);
 }
 
-TEST(Notes, NearestNoteAndCents) {
+TEST(Period, NotesNearestNoteAndCents) {
   const struct {
     double frequency;
     const char* name;

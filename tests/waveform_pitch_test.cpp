@@ -6,6 +6,7 @@
 #include "analysis/period.hpp"
 
 #include "support/no_period_names.hpp"
+#include "support/tone.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,72 +28,20 @@ constexpr double pi = 3.141592653589793;
 constexpr double amplitude = 0.8;
 constexpr double cents_tolerance = 5.0;
 
-enum class waveform { sine, square, sawtooth, triangle, trapezium };
-
-const char* waveform_name(waveform shape) {
-  switch (shape) {
-    case waveform::sine:
-      return "sine";
-    case waveform::square:
-      return "square";
-    case waveform::sawtooth:
-      return "sawtooth";
-    case waveform::triangle:
-      return "triangle";
-    case waveform::trapezium:
-      return "trapezium";
-  }
-  return "?";
-}
-
-
-// One cycle of the shape at `phase` in [0, 1), from -1 to 1.
-double shape_at(waveform shape, double phase) {
-  switch (shape) {
-    case waveform::sine:
-      return std::sin(2.0 * pi * phase);
-    case waveform::square:
-      return phase < 0.5 ? -1.0 : 1.0;
-    case waveform::sawtooth:
-      return 2.0 * phase - 1.0;
-    case waveform::triangle:
-      return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
-    case waveform::trapezium:  // rise, hold high, fall, hold low: a quarter each
-      if (phase < 0.25) return 8.0 * phase - 1.0;
-      if (phase < 0.5) return 1.0;
-      if (phase < 0.75) return 1.0 - 8.0 * (phase - 0.5);
-      return -1.0;
-  }
-  return 0.0;
-}
-
-// Linear fades, as an editor puts on a note cut from a longer recording:
-// the level changes, so the steady part must leave them out.
-struct fades {
-  double in = 0.0;   // seconds
-  double out = 0.0;  // seconds
-};
-
-// The waveform from a phase accumulator, rounded to 16 bits as it would
-// be stored.
-std::vector<double> naive_tone(waveform shape, double rate, double frequency, double seconds, fades fade) {
-  const auto count = static_cast<std::size_t>(std::llround(rate * seconds));
-  std::vector<double> out(count);
-  const double step = frequency / rate;
-  const double fade_in = fade.in * rate;
-  const double fade_out = fade.out * rate;
-  double phase = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    double gain = amplitude;
-    const auto t = static_cast<double>(i);
-    const auto left = static_cast<double>(count - 1 - i);
-    if (t < fade_in) gain *= t / fade_in;
-    if (left < fade_out) gain *= left / fade_out;
-    out[i] = std::round(gain * shape_at(shape, phase) * 32768.0) / 32768.0;
-    phase += step;
-    if (phase >= 1.0) phase -= 1.0;
-  }
-  return out;
+// The naive waveform, rounded to 16 bits as it would be stored. Faded
+// tones have linear fades, as an editor puts on a note cut from a longer
+// recording: the level changes, so the steady part must leave them out.
+std::vector<double> naive_tone(naive_shape shape, double rate, double frequency, double seconds, bool faded) {
+  tone_recipe recipe;
+  recipe.naive = shape;
+  recipe.peak = amplitude;
+  recipe.sample_rate = rate;
+  recipe.frequency = frequency;
+  recipe.seconds = seconds;
+  recipe.attack = faded ? 0.1 : 0.0;
+  recipe.release = faded ? 0.2 : 0.0;
+  recipe.sixteen_bit = true;
+  return make_tone(recipe);
 }
 
 // The rule the search refuses by: faster than 0.45 of the rate, or a
@@ -120,7 +69,7 @@ void expect_heard(std::span<const double> samples, double rate, double frequency
 }
 
 struct naive_case {
-  waveform shape;
+  naive_shape shape;
   double rate;
   double frequency;
   double seconds;
@@ -135,8 +84,8 @@ struct naive_case {
 // second at the highest rate, as many samples as a second at 48000, keeps
 // the table quick under the sanitizers.
 std::vector<naive_case> naive_cases() {
-  constexpr waveform shapes[] = {waveform::sine, waveform::square, waveform::sawtooth, waveform::triangle,
-                                 waveform::trapezium};
+  constexpr naive_shape shapes[] = {naive_shape::sine, naive_shape::square, naive_shape::sawtooth,
+                                    naive_shape::triangle, naive_shape::trapezium};
   constexpr double rates[] = {22050.0, 44100.0, 48000.0, 96000.0};
   constexpr int rate_count = static_cast<int>(std::size(rates));
   std::vector<naive_case> cases;
@@ -147,50 +96,51 @@ std::vector<naive_case> naive_cases() {
     const double seconds = rate > 48000.0 ? 0.5 : 1.0;
     int row = 0;
     for (const double frequency : {16.0, between, highest})
-      for (const waveform shape : shapes) cases.push_back({shape, rate, frequency, seconds, row++ % 2 == 1});
+      for (const naive_shape shape : shapes) cases.push_back({shape, rate, frequency, seconds, row++ % 2 == 1});
   }
   return cases;
 }
 
 // Names the case in a failure and in the list of tests, not its bytes.
 void PrintTo(const naive_case& c, std::ostream* out) {
-  *out << waveform_name(c.shape) << " at " << c.frequency << " Hz, " << c.rate << " a second"
+  *out << naive_shape_name(c.shape) << " at " << c.frequency << " Hz, " << c.rate << " a second"
        << (c.faded ? ", faded" : "");
 }
 
-class NaiveWaveformPitch : public testing::TestWithParam<naive_case> {};
+class WaveformPitch : public testing::TestWithParam<naive_case> {};
 
-TEST_P(NaiveWaveformPitch, IsTheSynthesisedOne) {
+TEST_P(WaveformPitch, NaiveWaveformPitchIsTheSynthesisedOne) {
   const naive_case& c = GetParam();
-  const fades fade = c.faded ? fades{0.1, 0.2} : fades{};
-  expect_heard(naive_tone(c.shape, c.rate, c.frequency, c.seconds, fade), c.rate, c.frequency);
+  expect_heard(naive_tone(c.shape, c.rate, c.frequency, c.seconds, c.faded), c.rate, c.frequency);
 }
 
 std::string naive_case_name(const testing::TestParamInfo<naive_case>& info) {
   const naive_case& c = info.param;
   char text[96];
-  std::snprintf(text, sizeof text, "%s_%.0fHz_at_%.0fHz%s", waveform_name(c.shape), c.rate, c.frequency,
+  const std::string_view shape = naive_shape_name(c.shape);
+  std::snprintf(text, sizeof text, "%.*s_%.0fHz_at_%.0fHz%s", static_cast<int>(shape.size()), shape.data(), c.rate, c.frequency,
                 c.faded ? "_faded" : "");
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NaiveWaveformPitch, testing::ValuesIn(naive_cases()), naive_case_name);
+INSTANTIATE_TEST_SUITE_P(Table, WaveformPitch, testing::ValuesIn(naive_cases()), naive_case_name);
 
 // A sum of harmonics of `frequency`, harmonic h at amplitudes[h - 1], none
 // at or above half the rate, rounded to 16 bits.
 std::vector<double> harmonic_tone(double rate, double frequency, const std::vector<double>& amplitudes,
                                   double seconds) {
-  std::vector<double> out(static_cast<std::size_t>(std::llround(rate * seconds)));
   double total = 0.0;
   for (const double a : amplitudes) total += a;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double cycles = static_cast<double>(i) * frequency / rate;
-    double sum = 0.0;
-    for (std::size_t h = 1; h <= amplitudes.size(); ++h)
-      sum += amplitudes[h - 1] * std::sin(2.0 * pi * (static_cast<double>(h) * cycles + 0.1 * static_cast<double>(h)));
-    out[i] = std::round(amplitude / total * sum * 32768.0) / 32768.0;
+  tone_recipe recipe;
+  recipe.sample_rate = rate;
+  recipe.frequency = frequency;
+  recipe.seconds = seconds;
+  for (std::size_t h = 1; h <= amplitudes.size(); ++h) {
+    recipe.amplitudes.push_back(amplitude / total * amplitudes[h - 1]);
+    recipe.phases.push_back(2.0 * pi * 0.1 * static_cast<double>(h));
   }
-  return out;
+  recipe.sixteen_bit = true;
+  return make_tone(recipe);
 }
 
 struct range_end_case {
@@ -204,7 +154,7 @@ struct range_end_case {
 // counted in samples, whatever the rate. The shortest periods hold only a
 // fundamental below half the rate; the longest have a few harmonics, as a
 // low note has.
-TEST(PeriodRangeEnds, InsideFoundOutsideRefused) {
+TEST_F(WaveformPitch, PeriodRangeEndsInsideFoundOutsideRefused) {
   const std::vector<double> low_note = {1.0, 0.6, 0.4, 0.25, 0.15};
   // 21.8 Hz at 96000 is beyond the longest period, though it would be
   // found at 44100.

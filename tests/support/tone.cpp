@@ -26,9 +26,44 @@ double tone_random::gaussian() {
 
 int32_t tone_random::below(int32_t n) { return static_cast<int32_t>(next() % static_cast<uint64_t>(n)); }
 
-std::vector<double> make_tone(const tone_recipe& recipe) {
-  const auto count = static_cast<std::size_t>(std::llround(recipe.seconds * recipe.sample_rate));
-  std::vector<double> x(count, 0.0);
+namespace {
+
+// One cycle of a naive shape at `phase` in [0, 1), from -1 to 1.
+double naive_at(naive_shape shape, double phase) {
+  switch (shape) {
+    case naive_shape::none:
+      break;
+    case naive_shape::sine:
+      return std::sin(2.0 * pi * phase);
+    case naive_shape::square:
+      return phase < 0.5 ? -1.0 : 1.0;
+    case naive_shape::sawtooth:
+      return 2.0 * phase - 1.0;
+    case naive_shape::triangle:
+      return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
+    case naive_shape::trapezium:  // rise, hold high, fall, hold low: a quarter each
+      if (phase < 0.25) return 8.0 * phase - 1.0;
+      if (phase < 0.5) return 1.0;
+      if (phase < 0.75) return 1.0 - 8.0 * (phase - 0.5);
+      return -1.0;
+  }
+  return 0.0;
+}
+
+// The naive shape, and its power (the mean of its squares).
+double draw_naive(const tone_recipe& recipe, std::vector<double>& x) {
+  double sum = 0.0;
+  for (std::size_t t = 0; t < x.size(); ++t) {
+    const double cycles = static_cast<double>(t) * recipe.frequency / recipe.sample_rate;
+    x[t] = recipe.peak * naive_at(recipe.naive, cycles - std::floor(cycles));
+    sum += x[t] * x[t];
+  }
+  return x.empty() ? 0.0 : sum / static_cast<double>(x.size());
+}
+
+// The sum of the harmonics, and its power.
+double draw_harmonics(const tone_recipe& recipe, std::vector<double>& x) {
+  const std::size_t count = x.size();
   constexpr std::size_t block = 256;
   double power = 0.0;
   for (std::size_t i = 0; i < recipe.amplitudes.size(); ++i) {
@@ -53,6 +88,15 @@ std::vector<double> make_tone(const tone_recipe& recipe) {
       }
     }
   }
+  return power;
+}
+
+}  // namespace
+
+std::vector<double> make_tone(const tone_recipe& recipe) {
+  const auto count = static_cast<std::size_t>(std::llround(recipe.seconds * recipe.sample_rate));
+  std::vector<double> x(count, 0.0);
+  const double power = recipe.naive == naive_shape::none ? draw_harmonics(recipe, x) : draw_naive(recipe, x);
   for (std::size_t t = 0; t < count; ++t) {
     const double time = static_cast<double>(t) / recipe.sample_rate;
     const double end = recipe.seconds - time;
@@ -66,7 +110,28 @@ std::vector<double> make_tone(const tone_recipe& recipe) {
     tone_random random(recipe.seed);
     for (double& v : x) v += sigma * random.gaussian();
   }
+  if (recipe.sixteen_bit) {
+    for (double& v : x) v = std::round(v * 32768.0) / 32768.0;
+  }
   return x;
+}
+
+std::string_view naive_shape_name(naive_shape shape) {
+  switch (shape) {
+    case naive_shape::none:
+      return "harmonics";
+    case naive_shape::sine:
+      return "sine";
+    case naive_shape::square:
+      return "square";
+    case naive_shape::sawtooth:
+      return "sawtooth";
+    case naive_shape::triangle:
+      return "triangle";
+    case naive_shape::trapezium:
+      return "trapezium";
+  }
+  return "?";
 }
 
 std::string_view tone_shape_name(tone_shape shape) {
@@ -131,4 +196,19 @@ std::vector<double> shape_amplitudes(tone_shape shape, double frequency, double 
     }
   }
   return a;
+}
+
+tone_recipe shaped_recipe(tone_shape shape, double sample_rate, double frequency, tone_random& random,
+                          tone_phases phases) {
+  tone_recipe recipe;
+  recipe.sample_rate = sample_rate;
+  recipe.frequency = frequency;
+  recipe.amplitudes = shape_amplitudes(shape, frequency, sample_rate, random);
+  if (phases == tone_phases::drawn) {
+    for (std::size_t h = 0; h < recipe.amplitudes.size(); ++h) recipe.phases.push_back(2.0 * pi * random.uniform());
+  }
+  recipe.seconds = 0.6;
+  recipe.attack = 0.05;
+  recipe.release = 0.1;
+  return recipe;
 }
