@@ -1,9 +1,13 @@
 #include "support/cli_case.hpp"
+#include "support/riff_builder.hpp"
+#include "support/tone.hpp"
 #include "support/wav_builder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 using namespace partigen;
 
@@ -29,7 +33,7 @@ const std::string listing16 =
     "block align : 2\n"
     "bits/sample : 16\n";
 
-TEST(CommandLine, HeaderFailures) {
+TEST(CliInput, HeaderFailures) {
   wav_builder stereo = wav_builder::pcm16({1, 2, 3, 4});
   stereo.channels = 2;
   stereo.block_align = 4;
@@ -52,7 +56,7 @@ TEST(CommandLine, HeaderFailures) {
   });
 }
 
-TEST(CommandLine, UnsupportedFormatIsListedButNothingIsWritten) {
+TEST(CliInput, UnsupportedFormatIsListedButNothingIsWritten) {
   temp_dir dir;
   wav_builder extensible = wav_builder::pcm16({1, 2});
   extensible.format_tag = 0xFFFE;
@@ -66,7 +70,7 @@ TEST(CommandLine, UnsupportedFormatIsListedButNothingIsWritten) {
   EXPECT_EQ(read_file(dir.file("x.ka1")), ka1);
 }
 
-TEST(CommandLine, DataChunkThatEndsEarly) {
+TEST(CliInput, DataChunkThatEndsEarly) {
   wav_builder short_data = wav_builder::pcm16(std::vector<int16_t>(50, 3));
   short_data.data_size = 200;
   wav_builder huge_claim = wav_builder::pcm16(std::vector<int16_t>(490, 3));  // a 1024-byte file
@@ -82,7 +86,7 @@ TEST(CommandLine, DataChunkThatEndsEarly) {
   });
 }
 
-TEST(CommandLine, VerboseListingAndDumpOfTheStretch) {
+TEST(CliInput, VerboseListingAndDumpOfTheStretch) {
   wav_builder eight = wav_builder::pcm8({0xC8, 1, 2, 3, 4, 5, 6, 7, 8});
   eight.samples_per_sec = 8000;
   expect_cli({
@@ -102,7 +106,7 @@ TEST(CommandLine, VerboseListingAndDumpOfTheStretch) {
   });
 }
 
-TEST(CommandLine, StretchChecksWriteNothing) {
+TEST(CliInput, StretchChecksWriteNothing) {
   const struct {
     std::vector<std::string> options;
     bytes wav;
@@ -139,7 +143,79 @@ TEST(CommandLine, StretchChecksWriteNothing) {
   }
 }
 
-TEST(CommandLine, StretchFollowsBeginEndAndLength) {
+// A quiet sine of 5000 frames (more than one block of 4096) at 44100 Hz as
+// 32- or 64-bit floats, with frame `at` set to `value`.
+bytes float_wav(uint16_t bits, std::size_t at, double value) {
+  tone_recipe sine;
+  sine.frequency = 441.0;
+  sine.amplitudes = {0.5};
+  sine.seconds = 5000.0 / 44100.0;
+  std::vector<double> samples = make_tone(sine);
+  samples.at(at) = value;
+  format_fields format;
+  format.tag = 3;
+  format.bits = bits;
+  format.sample_rate = 44100;
+  if (bits == 64) return simple_wav(format, float64_bytes(samples));
+  return simple_wav(format, float32_bytes(std::vector<float>(samples.begin(), samples.end())));
+}
+
+// Float samples the analysis cannot take (not a number, infinite, or so
+// large that sums of them overflow) and a sample rate of 0 where the period
+// is sought or given end the run before anything is written. The classic
+// reader knows no floats at all.
+TEST(CliInput, UnusableSamplesOrRateWriteNothing) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  wav_builder no_rate = wav_builder::pcm16(std::vector<int16_t>(5000, 0));
+  for (std::size_t i = 0; i < 5000; ++i) no_rate.data[2 * i + 1] = static_cast<uint8_t>(i % 64);
+  no_rate.samples_per_sec = 0;
+  const std::string unusable = " is not a finite number of a usable size\n";
+  const std::string rate_0 = "the file gives a sample rate of 0 Hz\n";
+  const struct {
+    const char* what;
+    bytes wav;
+    std::vector<std::string> options;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"not a number past the first block", float_wav(32, 4500, nan), {"--auto"}, 11, "sample 4500" + unusable},
+      {"the same, the stretch as one period", float_wav(32, 4500, nan), {"--any-wav"}, 11, "sample 4500" + unusable},
+      {"infinity first", float_wav(64, 0, inf), {"--auto"}, 11, "sample 0" + unusable},
+      {"minus infinity, a frequency given", float_wav(64, 0, -inf), {"--frequency=441"}, 11, "sample 0" + unusable},
+      {"1e300 last", float_wav(64, 4999, 1e300), {"--auto"}, 11, "sample 4999" + unusable},
+      {"-1e20 in 32 bits", float_wav(32, 2000, -1e20), {"--any-wav"}, 11, "sample 2000" + unusable},
+      {"floats, classic", float_wav(32, 4500, nan), {}, 11, "wav file type not supported\n"},
+      {"rate 0, sought", no_rate.bytes(), {"--auto"}, 11, rate_0},
+      {"rate 0, a frequency given", no_rate.bytes(), {"--frequency=441"}, 11, rate_0},
+      {"rate 0, a period given as it is", no_rate.bytes(), {"--period=100", "--exact"}, 11, rate_0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    const bytes ka1(1100, 0x5A);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-t4", "in.wav", "x.ka1"});
+    expect_cli({c.what, {{"in.wav", c.wav}, {"x.ka1", ka1}}, args, c.status, "", c.err}, dir);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav"));
+    EXPECT_EQ(read_file(dir.file("x.ka1")), ka1);
+  }
+
+  // Taking the stretch as one period needs no rate: with --any-wav as in
+  // the classic run, whose resynthesis is at 44100 Hz.
+  temp_dir classic;
+  write_file(classic.file("in.wav"), no_rate.bytes());
+  const program_result expected = run_partigen({"-t4", "in.wav"}, classic.path());
+  EXPECT_EQ(expected.status, 0) << expected.err;
+  temp_dir any;
+  write_file(any.file("in.wav"), no_rate.bytes());
+  const program_result result = run_partigen({"--any-wav", "-t4", "in.wav"}, any.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, expected.out);
+  EXPECT_EQ(read_file(any.file("out.wav")), read_file(classic.file("out.wav")));
+}
+
+TEST(CliInput, StretchFollowsBeginEndAndLength) {
   // The resynthesis holds one sample per sample of the stretch.
   const struct {
     std::vector<std::string> options;
@@ -169,7 +245,7 @@ TEST(CommandLine, StretchFollowsBeginEndAndLength) {
   }
 }
 
-TEST(CommandLine, PositionalArguments) {
+TEST(CliInput, PositionalArguments) {
   temp_dir dir;
   const bytes ka1(1060, 0);
   write_file(dir.file("in.wav"), pcm16(16));

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -538,7 +539,7 @@ TEST(WavFile, EveryCutOfAGoodFileFailsAtThePartItCutsOrReadsItsWholeFrames) {
   EXPECT_TRUE(read->warnings.empty());
 }
 
-TEST(ReadWholeFile, ReturnsEveryByteFromTheCurrentPosition) {
+TEST(WavFile, ReadWholeFileReturnsEveryByteFromTheCurrentPosition) {
   temp_dir dir;
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65536}, std::size_t{300001}}) {
     std::vector<uint8_t> bytes(size);
@@ -554,6 +555,85 @@ TEST(ReadWholeFile, ReturnsEveryByteFromTheCurrentPosition) {
     ASSERT_TRUE(read.ok()) << size;
     EXPECT_EQ(*read, std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end())) << size;
   }
+}
+
+// Bytes that differ from their neighbours and from any shifted copy.
+std::vector<uint8_t> numbered_bytes(std::size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+// A regular file is mapped, from wherever the stream stands: after bytes
+// the stream has read (and buffered beyond), after a seek, at its end.
+TEST(WavFile, MapWholeFileStartsWhereTheStreamStands) {
+  temp_dir dir;
+  const std::vector<uint8_t> bytes = numbered_bytes(3 * 4096 + 17);
+  write_file(dir.file("input"), bytes);
+  const struct {
+    const char* what;
+    std::size_t read;  // bytes read through the stream first
+    std::size_t seek;  // then the stream set to this offset; 0: left where the read put it
+  } cases[] = {
+      {"the start", 0, 0},        {"one byte read", 1, 0},           {"a page read", 4096, 0},
+      {"a seek into a page", 0, 5000}, {"a seek to the last byte", 0, bytes.size() - 1},
+      {"read to the end", bytes.size(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* file = std::fopen(dir.file("input").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> skipped(c.read);
+    ASSERT_EQ(std::fread(skipped.data(), 1, c.read, file), c.read);
+    if (c.seek != 0) {
+      ASSERT_EQ(fseeko(file, static_cast<off_t>(c.seek), SEEK_SET), 0);
+    }
+    const std::size_t start = c.seek != 0 ? c.seek : c.read;
+    result<file_bytes> mapped = map_whole_file(file);
+    std::fclose(file);
+    ASSERT_TRUE(mapped.ok()) << mapped.error().message;
+    const std::span<const uint8_t> got = mapped->bytes();
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()),
+              std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end()));
+    EXPECT_FALSE(mapped->shrank());
+  }
+}
+
+// A FIFO cannot be mapped: its bytes are read as they arrive, more than a
+// pipe holds at once, after those the stream has already read.
+TEST(WavFile, MapWholeFileReadsWhatCannotBeMapped) {
+  temp_dir dir;
+  const std::string path = dir.file("pipe");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const std::vector<uint8_t> bytes = numbered_bytes(300001);
+  std::thread writer([path, bytes] {
+    // Opening for writing waits for the reader below.
+    const int descriptor = open(path.c_str(), O_WRONLY);
+    if (descriptor < 0) return;
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = write(descriptor, bytes.data() + sent, bytes.size() - sent);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    close(descriptor);
+  });
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    writer.detach();  // still waiting for a reader
+    FAIL() << "could not open the FIFO";
+  }
+  uint8_t first[3] = {};
+  ASSERT_EQ(std::fread(first, 1, 3, file), 3u);
+  result<file_bytes> read = map_whole_file(file);
+  std::fclose(file);
+  writer.join();
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  // Moved, the bytes stay those that were read.
+  const file_bytes kept = std::move(*read);
+  EXPECT_EQ(std::vector<uint8_t>(kept.bytes().begin(), kept.bytes().end()),
+            std::vector<uint8_t>(bytes.begin() + 3, bytes.end()));
+  EXPECT_FALSE(kept.shrank());
 }
 
 // A file mapped through map_whole_file, opened and read as the command line
@@ -582,7 +662,7 @@ int16_t sample_at(std::size_t i) { return static_cast<int16_t>(static_cast<int>(
 // says so, for each mapping on its own thread. One file is cut at a page
 // boundary (its lost pages fault), one inside its last page (the rest of
 // that page reads as zeros without a fault), one is left whole.
-TEST(MapWholeFile, AFileTruncatedWhileMappedReadsZerosWhereItShrankAndSaysSo) {
+TEST(WavFile, MapWholeFileAFileTruncatedWhileMappedReadsZerosWhereItShrankAndSaysSo) {
   temp_dir dir;
   constexpr std::size_t frame_count = 200000;
   std::vector<int16_t> samples(frame_count);
@@ -617,7 +697,7 @@ TEST(MapWholeFile, AFileTruncatedWhileMappedReadsZerosWhereItShrankAndSaysSo) {
 // Sizes past 32 bits: the data chunk of an RF64 file whose ds64 says
 // 2^32 + 12 bytes, and of a RIFF file streamed to its end, in a sparse file
 // (only the first and last pages are written).
-TEST(MapWholeFile, ReadsDataChunksPastFourGigabytes) {
+TEST(WavFile, MapWholeFileReadsDataChunksPastFourGigabytes) {
   if (sizeof(std::size_t) < 8) GTEST_SKIP() << "no room to map more than 4 GB";
   constexpr uint64_t data_size = 0x100000000 + 12;
   const std::vector<uint8_t> fmt = format_body(pcm(16, 2));
@@ -682,7 +762,7 @@ void map_a_file_then_fault_outside_it(const std::string& folder) {
   std::_Exit(byte == 0 ? 0 : 5);  // the fault was swallowed
 }
 
-TEST(MappingGuardDeathTest, PassesOtherFaultsToTheHandlerBeforeIt) {
+TEST(WavFileDeathTest, MappingGuardPassesOtherFaultsToTheHandlerBeforeIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   temp_dir dir;
   EXPECT_EXIT(
@@ -696,7 +776,7 @@ TEST(MappingGuardDeathTest, PassesOtherFaultsToTheHandlerBeforeIt) {
       testing::ExitedWithCode(42), "");
 }
 
-TEST(MappingGuardDeathTest, LeavesOtherFaultsToTheDefaultAction) {
+TEST(WavFileDeathTest, MappingGuardLeavesOtherFaultsToTheDefaultAction) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   temp_dir dir;
 #ifdef PARTIGEN_SANITIZE
