@@ -10,7 +10,7 @@ using namespace partigen;
 
 namespace {
 
-TEST(FormPoints, SumsGroupsExactlyAndDropsTheRemainder) {
+TEST(StretchAnalysis, FormPointsSumsGroupsExactlyAndDropsTheRemainder) {
   const std::vector<uint8_t> bytes = {200, 200, 56, 56, 255, 255, 0, 0, 9, 9};
   const analysis_points points = form_points(sample_view{bytes, true}, 1, 9, 3);
   ASSERT_EQ(points.count, 3);  // samples 1..9; sample 10 is not used
@@ -25,7 +25,7 @@ TEST(FormPoints, SumsGroupsExactlyAndDropsTheRemainder) {
   EXPECT_EQ(one.sum[0], -32769.0);
 }
 
-TEST(AnalysePoints, OnePeriodPutsEachHarmonicInItsBin) {
+TEST(StretchAnalysis, AnalysePointsOnePeriodPutsEachHarmonicInItsBin) {
   // 1000, 0, -1000, 0 twice over: two periods in eight points.
   const std::vector<int16_t> values = {1000, 0, -1000, 0, 1000, 0, -1000, 0};
   std::vector<uint8_t> bytes;
@@ -36,10 +36,10 @@ TEST(AnalysePoints, OnePeriodPutsEachHarmonicInItsBin) {
   const spectrum s = analyse_points(form_points(sample_view{bytes, false}, 0, 8, 1));
   EXPECT_EQ(s.points, 8);
   EXPECT_EQ(s.peak, 4000.0);
-  EXPECT_EQ(harmonic_table(s, 4), "harmonics:\n    1:  0    2:127    3:  0    4:  0\n");
+  EXPECT_EQ(harmonic_table(harmonic_levels(s, 4), 4), "harmonics:\n    1:  0    2:127    3:  0    4:  0\n");
 }
 
-TEST(MeasureSpectrum, PeakIncludesBinZeroAndUnmeasuredHarmonicsAreSilent) {
+TEST(StretchAnalysis, MeasureSpectrumPeakIncludesBinZeroAndUnmeasuredHarmonicsAreSilent) {
   const cplx transform[] = {{-5, 0}, {3, 4}, {0, -2}};
   EXPECT_EQ(magnitude_of({3, -4}), 5.0);
   const spectrum s = measure_spectrum(transform, 3);
@@ -58,7 +58,7 @@ TEST(MeasureSpectrum, PeakIncludesBinZeroAndUnmeasuredHarmonicsAreSilent) {
   EXPECT_EQ(harmonic_level(quiet, 1), 0);  // 0/0
 }
 
-TEST(HarmonicTable, EightEntriesToALine) {
+TEST(StretchAnalysis, HarmonicTableEightEntriesToALine) {
   spectrum s;
   s.points = 20;
   s.peak = 1.0;
@@ -79,15 +79,15 @@ TEST(HarmonicTable, EightEntriesToALine) {
       {16, "harmonics:\n    1:127    2:119    3:  0    4:  0    5:  0    6:  0    7:  0    8:  0\n"
            "    9:  0   10:  0   11:  0   12:  0   13:  0   14:  0   15:  0   16:  0\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(harmonic_table(s, c.trunc), c.table) << c.trunc;
+  for (const auto& c : cases) EXPECT_EQ(harmonic_table(harmonic_levels(s, c.trunc), c.trunc), c.table) << c.trunc;
 }
 
-TEST(HarmonicTable, WideNumbersKeepTheirColumnsAndHarmonicNIsSilent) {
+TEST(StretchAnalysis, HarmonicTableWideNumbersKeepTheirColumnsAndHarmonicNIsSilent) {
   spectrum s;
   s.points = 4096;
   s.peak = 1.0;
   s.magnitude.fill(1.0);
-  const std::string table = harmonic_table(s, 4096);
+  const std::string table = harmonic_table(harmonic_levels(s, 4096), 4096);
   EXPECT_EQ(table.substr(table.size() - 19), " 4095:127 4096:  0\n");
   EXPECT_EQ(table.size(), 11 + 4096 * 9 + 4096 / 8);
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/level_scale.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace partigen {
@@ -23,5 +24,12 @@ spectrum measure_spectrum(const cplx* transform, int32_t n) {
 }
 
 int harmonic_level(const spectrum& s, int64_t h) { return level_for_ratio(s.harmonic(h) / s.peak); }
+
+std::vector<int> harmonic_levels(const spectrum& s, int32_t trunc) {
+  std::vector<int> levels;
+  levels.reserve(static_cast<std::size_t>(std::max(trunc, 0)));
+  for (int32_t h = 1; h <= trunc; ++h) levels.push_back(harmonic_level(s, h));
+  return levels;
+}
 
 }  // namespace partigen

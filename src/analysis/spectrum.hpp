@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace partigen {
 
@@ -29,7 +30,12 @@ double magnitude_of(const cplx& value);
 // Magnitudes of transform bins 0..n-1 and their peak; n is 1..max_points.
 spectrum measure_spectrum(const cplx* transform, int32_t n);
 
-// The level of harmonic h as both the table and the ka1 patch give it.
+// The level of harmonic h on the 0..127 scale.
 int harmonic_level(const spectrum& s, int64_t h);
+
+// The levels of harmonics 1..trunc (entry h - 1 is harmonic h; none when
+// trunc < 1), computed once per run and given to every output that shows
+// them: the table, the JSON report, the ka1 patch and the picture.
+std::vector<int> harmonic_levels(const spectrum& s, int32_t trunc);
 
 }  // namespace partigen

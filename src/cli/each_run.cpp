@@ -1,6 +1,7 @@
 #include "cli/exit_status.hpp"
 #include "cli/file_clashes.hpp"
 #include "cli/run_steps.hpp"
+#include "cli/text_stream.hpp"
 
 #include <sched.h>
 
@@ -112,33 +113,6 @@ struct each_report {
   std::string err;
   int status = exit_status::success;
   bool done = false;
-};
-
-// Writes into a string through a stream.
-class text_stream {
- public:
-  text_stream() : stream_(open_memstream(&text_, &size_)) {}
-  ~text_stream() {
-    close();
-    std::free(text_);
-  }
-  text_stream(const text_stream&) = delete;
-  text_stream& operator=(const text_stream&) = delete;
-
-  std::FILE* get() const { return stream_; }
-  std::string take() {
-    close();
-    return text_ != nullptr ? std::string(text_, size_) : std::string();
-  }
-
- private:
-  void close() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    stream_ = nullptr;
-  }
-  char* text_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
 };
 
 each_report run_to_text(const each_input& input, const run_io& io) {

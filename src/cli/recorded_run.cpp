@@ -1,6 +1,7 @@
 #include "cli/exit_status.hpp"
 #include "cli/file_clashes.hpp"
 #include "cli/run_steps.hpp"
+#include "cli/text_stream.hpp"
 #include "output/run_summary.hpp"
 
 #include <algorithm>
@@ -42,18 +43,12 @@ int run_recorded(const command_line& line, const run_io& io, const std::string& 
   try {
     run_summary summary;
     summary.input = line.input != nullptr ? line.input : "";
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* caught = open_memstream(&text, &size);
+    text_stream caught;
     run_io inner = io;
     inner.summary = &summary;
-    if (caught != nullptr) inner.err = caught;
+    if (caught.get() != nullptr) inner.err = caught.get();
     summary.status = refused != nullptr ? report(*refused, inner) : run_input(line, inner);
-    if (caught != nullptr) {
-      std::fclose(caught);
-      summary.messages = lines_of(std::string(text, size));
-      std::free(text);
-    }
+    if (caught.get() != nullptr) summary.messages = lines_of(caught.take());
     if (line.options.json) print(json_line(summary), io.out);
     // The report first, then its messages, so that they stay together
     // where both streams go to one file.

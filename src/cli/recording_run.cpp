@@ -175,9 +175,7 @@ failure no_period_near(double hint, no_period reason, const stretch& region, dou
 
 // One line that a person reads and a script splits at blanks and "=";
 // where the period was searched for, it ends with how far the pitch moved.
-std::string tone_line(const period_points& taken, double sample_rate, const found_period* found) {
-  const double frequency = sample_rate / taken.period;
-  const note nearest = nearest_note(frequency);
+std::string tone_line(const period_points& taken, double frequency, const note& nearest, const found_period* found) {
   // No "-0.00": a tone on its note reads +0.00.
   const double cents = std::fabs(nearest.cents) < 0.005 ? 0.0 : nearest.cents;
   char line[320];
@@ -251,10 +249,10 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
   }
   if (!taken) return report(periods_do_not_fit(period, rate, region), io);
 
-  if (!options.json) print(tone_line(*taken, rate, found ? &*found : nullptr), io.out);
+  const double frequency = rate / taken->period;
+  const note nearest = nearest_note(frequency);
+  if (!options.json) print(tone_line(*taken, frequency, nearest, found ? &*found : nullptr), io.out);
   if (io.summary != nullptr) {
-    const double frequency = rate / taken->period;
-    const note nearest = nearest_note(frequency);
     io.summary->first = taken->first;
     io.summary->last = taken->end;
     io.summary->points = taken->points.count;
@@ -283,8 +281,6 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
   period_picture picture;
   if (!options.plot_path.empty()) {
     char title[200];
-    const double frequency = rate / taken->period;
-    const note nearest = nearest_note(frequency);
     std::snprintf(title, sizeof title, ": period %.4f samples, %.3f Hz (%.*s%d %+.2f cents)", taken->period,
                   frequency, static_cast<int>(nearest.name.size()), nearest.name.data(), nearest.octave,
                   nearest.cents);

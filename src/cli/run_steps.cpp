@@ -44,10 +44,11 @@ namespace {
 
 // The picture: the levels of the table, and the period as analysed over
 // its resynthesis at the same number of samples.
-result<> draw_picture(const spectrum& harmonics, int32_t trunc, const period_picture& picture, const std::string& path) {
+result<> draw_picture(const spectrum& harmonics, const std::vector<int>& levels, int32_t trunc,
+                      const period_picture& picture, const std::string& path) {
   plot_data plot;
   plot.title = picture.title;
-  for (int32_t h = 1; h <= trunc; ++h) plot.levels.push_back(harmonic_level(harmonics, h));
+  plot.levels = levels;
   plot.input = picture.input;
   const auto count = static_cast<int32_t>(picture.input.size());
   const double total = resynthesis_total(harmonics, trunc);
@@ -60,11 +61,13 @@ result<> draw_picture(const spectrum& harmonics, int32_t trunc, const period_pic
 int write_outputs(const spectrum& harmonics, const command_line& line, const resynthesis_layout& layout,
                   const period_picture& picture, const run_io& io) {
   const run_options& options = line.options;
-  if (!options.json) print(harmonic_table(harmonics, options.trunc), io.out);
+  const std::vector<int> levels = harmonic_levels(harmonics, options.trunc);
+  if (!options.json) print(harmonic_table(levels, options.trunc), io.out);
   if (io.summary != nullptr) {
     io.summary->peak = harmonics.peak;
     for (int32_t h = 1; h <= options.trunc; ++h) {
-      io.summary->harmonics.push_back({h, harmonics.harmonic(h), harmonic_level(harmonics, h), std::nullopt});
+      io.summary->harmonics.push_back(
+          {h, harmonics.harmonic(h), levels[static_cast<std::size_t>(h - 1)], std::nullopt});
     }
   }
   const auto written_file = [&](const std::string& path) {
@@ -88,7 +91,7 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
       if (options.trunc > ka1::level_slots) {
         print_message("only the first 64 harmonics will be written to the ka1 file\n", io);
       }
-      if (const result<> patched = patch_ka1_file(std::move(*file), harmonics, options.trunc); !patched) {
+      if (const result<> patched = patch_ka1_file(std::move(*file), levels); !patched) {
         status = report(patched.error(), io);
       } else {
         written_file(line.ka1_file);
@@ -96,7 +99,7 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
     }
   }
   if (!options.plot_path.empty()) {
-    if (const result<> drawn = draw_picture(harmonics, options.trunc, picture, options.plot_path); !drawn) {
+    if (const result<> drawn = draw_picture(harmonics, levels, options.trunc, picture, options.plot_path); !drawn) {
       status = report(drawn.error(), io);
     } else {
       written_file(options.plot_path);

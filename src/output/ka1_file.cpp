@@ -68,14 +68,13 @@ result<ka1_file> open_ka1_file(const std::string& path) {
   return file;
 }
 
-result<> patch_ka1_file(ka1_file file, const spectrum& s, int32_t trunc) {
+result<> patch_ka1_file(ka1_file file, std::span<const int> levels) {
   ka1_region region{};
   bool ok = read_region(file.get(), region);
   if (ok) {
-    const ka1_region patched = patch_ka1_region(region, s, trunc);
+    const ka1_region patched = patch_ka1_region(region, levels);
     constexpr auto levels_at = static_cast<std::size_t>(ka1::level_offset - ka1::checksum_offset);
-    const auto levels = static_cast<std::size_t>(ka1_levels_written(trunc));
-    ok = write_at(file.get(), ka1::level_offset, patched.data() + levels_at, levels) &&
+    ok = write_at(file.get(), ka1::level_offset, patched.data() + levels_at, ka1_levels_written(levels.size())) &&
          write_at(file.get(), ka1::checksum_offset, patched.data(), 1);
   }
   const bool closed = std::fclose(file.release()) == 0;

@@ -41,8 +41,8 @@ std::optional<std::string_view> sound_file_at(const std::string& path);
 // created. Fails when it cannot be opened or is shorter than a ka1 file.
 result<ka1_file> open_ka1_file(const std::string& path);
 
-// Writes the levels of harmonics 1..min(trunc, 64) and a fresh checksum
-// into the file, and closes it. Only those bytes change.
-result<> patch_ka1_file(ka1_file file, const spectrum& s, int32_t trunc);
+// Writes the first 64 levels (entry h - 1 is harmonic h) and a fresh
+// checksum into the file, and closes it. Only those bytes change.
+result<> patch_ka1_file(ka1_file file, std::span<const int> levels);
 
 }  // namespace partigen

@@ -10,7 +10,7 @@ uint8_t ka1_checksum(std::span<const uint8_t, ka1::block_size> block) {
   return static_cast<uint8_t>((sum + 0xA5) & 0x7F);
 }
 
-int32_t ka1_levels_written(int32_t trunc) { return std::clamp(trunc, 0, ka1::level_slots); }
+std::size_t ka1_levels_written(std::size_t count) { return std::min(count, static_cast<std::size_t>(ka1::level_slots)); }
 
 namespace {
 
@@ -18,10 +18,10 @@ constexpr std::size_t region_index(long offset) { return static_cast<std::size_t
 
 }  // namespace
 
-ka1_region patch_ka1_region(const ka1_region& region, const spectrum& s, int32_t trunc) {
+ka1_region patch_ka1_region(const ka1_region& region, std::span<const int> levels) {
   ka1_region patched = region;
-  for (int32_t h = 1; h <= ka1_levels_written(trunc); ++h) {
-    patched[region_index(ka1::level_offset + h - 1)] = static_cast<uint8_t>(harmonic_level(s, h));
+  for (std::size_t i = 0; i < ka1_levels_written(levels.size()); ++i) {
+    patched[region_index(ka1::level_offset) + i] = static_cast<uint8_t>(levels[i]);
   }
   patched[0] = ka1_checksum(std::span<const uint8_t, ka1::block_size>(patched.data() + 1, ka1::block_size));
   return patched;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "analysis/spectrum.hpp"
-
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -24,11 +23,11 @@ uint8_t ka1_checksum(std::span<const uint8_t, ka1::block_size> block);
 // The checksum byte followed by the block, as it lies at offsets 254..1059.
 using ka1_region = std::array<uint8_t, 1 + ka1::block_size>;
 
-// How many level slots a patch for `trunc` harmonics writes: 0..64.
-int32_t ka1_levels_written(int32_t trunc);
+// How many level slots a patch of `count` levels writes: 0..64.
+std::size_t ka1_levels_written(std::size_t count);
 
-// Writes the levels of harmonics 1..min(trunc, 64) into their slots and a
-// fresh checksum; slots above trunc keep their bytes.
-ka1_region patch_ka1_region(const ka1_region& region, const spectrum& s, int32_t trunc);
+// Writes the first 64 levels (entry h - 1 is harmonic h) into their slots
+// and a fresh checksum; slots beyond the levels given keep their bytes.
+ka1_region patch_ka1_region(const ka1_region& region, std::span<const int> levels);
 
 }  // namespace partigen

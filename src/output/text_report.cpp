@@ -14,11 +14,13 @@ std::string point_listing(const analysis_points& points) {
   return text;
 }
 
-std::string harmonic_table(const spectrum& s, int32_t trunc) {
+std::string harmonic_table(std::span<const int> levels, int32_t trunc) {
   std::string table = "harmonics:\n";
   char entry[32];
-  for (int32_t h = 1; h <= trunc; ++h) {
-    std::snprintf(entry, sizeof entry, "%5d:%3d", h, harmonic_level(s, h));
+  std::size_t h = 0;
+  for (const int level : levels) {
+    ++h;
+    std::snprintf(entry, sizeof entry, "%5zu:%3d", h, level);
     table += entry;
     if (h % 8 == 0) table += '\n';
   }
