@@ -1,9 +1,11 @@
 #include "analysis/fft.hpp"
 
-#include "analysis/fft_passes.hpp"
+#include "analysis/fft_radices.hpp"
+#include "analysis/fft_table.hpp"
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -11,25 +13,7 @@ namespace partigen {
 
 namespace {
 
-// The factor search walks this table once, in order, and never goes back.
-constexpr int32_t table_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-constexpr int32_t table_size = sizeof table_primes / sizeof table_primes[0];
-
-using pass_fn = void (*)(const cplx*, int32_t, int32_t, int32_t, cplx*, const cplx*);
-
-pass_fn pass_for(instruction_set set) {
-  switch (set) {
-#ifdef PARTIGEN_SIMD_VARIANTS
-    case instruction_set::avx512: return fft_avx512::pass;
-    case instruction_set::avx2: return fft_avx2::pass;
-#else
-    case instruction_set::avx512:
-    case instruction_set::avx2:
-#endif
-    case instruction_set::portable: break;
-  }
-  return fft_portable::pass;
-}
+constexpr auto radix_count = static_cast<int32_t>(std::size(fft_radices));
 
 struct pass_shape {
   int32_t after;
@@ -48,9 +32,9 @@ int32_t plan_passes(int32_t n, pass_plan& plan) {
   int32_t before = n;
   int32_t position = 0;  // moves forward only: factors come in ascending order
   for (;;) {
-    while (position < table_size && before % table_primes[position] != 0) ++position;
+    while (position < radix_count && before % fft_radices[position] != 0) ++position;
     int32_t now = before;
-    if (position < table_size) now = table_primes[position];
+    if (position < radix_count) now = fft_radices[position];
     before /= now;
     plan[static_cast<std::size_t>(passes++)] = {after, now, before};
     if (before == 1) return passes;
@@ -62,7 +46,8 @@ int32_t plan_passes(int32_t n, pass_plan& plan) {
 // pass uses itself: t = 1, then t = t * w, after * now of them.
 struct length_multipliers {
   int32_t n = 0;
-  int32_t uses = 0;
+  int32_t uses = 0;        // 1 once asked for, 2 once formed
+  uint64_t last_asked = 0;  // when the cache last handed this length out
   std::vector<cplx> values;
   std::array<std::size_t, most_passes> start{};  // where each pass's multipliers begin
 
@@ -89,7 +74,9 @@ struct length_multipliers {
 // again on the same thread (the files of a batch, the groups of a
 // recording) takes them from the last time instead: the same values. The
 // first transform of a length keeps nothing, so a run with one transform
-// pays nothing for this.
+// pays nothing for this. The four lengths asked for last are held; a new
+// one takes the place of the one asked for least recently, so that lengths
+// taking turns all stay, however many others came before them.
 class multiplier_cache {
  public:
   // The multipliers for n, or nothing the first time n is asked for.
@@ -100,18 +87,23 @@ class multiplier_cache {
         slot = &candidate;
         break;
       }
-      if (candidate.uses < slot->uses) slot = &candidate;
+      if (candidate.last_asked < slot->last_asked) slot = &candidate;
     }
-    if (slot->n != n) *slot = length_multipliers{n, 0, {}, {}};
+    if (slot->n != n) {
+      *slot = length_multipliers{};
+      slot->n = n;
+    }
+    slot->last_asked = ++clock_;
     if (slot->uses < 2 && ++slot->uses == 2) slot->form(plan, passes);
     return slot->uses == 2 ? slot : nullptr;
   }
 
  private:
   std::array<length_multipliers, 4> slots_;
+  uint64_t clock_ = 0;  // counts the asks; a slot never asked for holds 0
 };
 
-cplx* run_passes(pass_fn pass, cplx* data, cplx* other, int32_t n) {
+cplx* run_passes(const fft_kernels& kernels, cplx* data, cplx* other, int32_t n) {
   if (n < 1) return data;
   pass_plan plan;
   const int32_t passes = plan_passes(n, plan);
@@ -120,7 +112,7 @@ cplx* run_passes(pass_fn pass, cplx* data, cplx* other, int32_t n) {
   for (int32_t p = 0; p < passes; ++p) {
     const pass_shape& shape = plan[static_cast<std::size_t>(p)];
     const cplx* multipliers = formed != nullptr ? &formed->values[formed->start[static_cast<std::size_t>(p)]] : nullptr;
-    pass(data, shape.after, shape.now, shape.before, other, multipliers);
+    kernels.pass(data, shape.after, shape.now, shape.before, other, multipliers);
     std::swap(data, other);
   }
   return data;
@@ -128,13 +120,10 @@ cplx* run_passes(pass_fn pass, cplx* data, cplx* other, int32_t n) {
 
 }  // namespace
 
-cplx* fft(cplx* data, cplx* other, int32_t n) {
-  static const pass_fn best = pass_for(best_instruction_set());
-  return run_passes(best, data, other, n);
-}
+cplx* fft(cplx* data, cplx* other, int32_t n) { return run_passes(best_kernels<fft_kernels>(), data, other, n); }
 
 cplx* fft_with(instruction_set set, cplx* data, cplx* other, int32_t n) {
-  return run_passes(pass_for(set), data, other, n);
+  return run_passes(kernels_for<fft_kernels>(set), data, other, n);
 }
 
 }  // namespace partigen

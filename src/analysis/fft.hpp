@@ -1,21 +1,17 @@
 #pragma once
 
+#include "analysis/complex.hpp"
 #include "common/instruction_set.hpp"
 
 #include <cstdint>
 
 namespace partigen {
 
-struct cplx {
-  double re;
-  double im;
-};
-
 // Forward, unnormalised DFT of data[0..n-1] in natural order, by
-// mixed-radix passes over the primes 2..37 plus one remainder factor. The
-// passes alternate between `data` and `other` (distinct arrays of at least
-// n entries each); the result lands in one of them, which is returned. The
-// other holds what the last but one pass left. A length below 1 runs no
+// mixed-radix passes over the primes of fft_radices.hpp (2..37) plus one
+// remainder factor. The passes alternate between `data` and `other`
+// (distinct arrays of at least n entries each); the result lands in one of
+// them, which is returned. The other holds what the last but one pass left. A length below 1 runs no
 // pass and returns `data`. Uses the widest usable instruction set.
 cplx* fft(cplx* data, cplx* other, int32_t n);
 

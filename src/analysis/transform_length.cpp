@@ -1,20 +1,16 @@
 #include "analysis/transform_length.hpp"
 
+#include "analysis/fft_radices.hpp"
+
 #include <algorithm>
 
 namespace partigen {
-
-namespace {
-
-constexpr int32_t transform_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-
-}  // namespace
 
 int64_t transform_cost(int32_t n) {
   if (n < 1) return 0;
   int64_t passes = 0;  // the sum of p - 1
   int32_t rest = n;
-  for (const int32_t p : transform_primes) {
+  for (const int32_t p : fft_radices) {
     while (rest % p == 0) {
       rest /= p;
       passes += p - 1;

@@ -7,14 +7,14 @@
 namespace partigen {
 
 // The smallest length n >= `at_least` (and at least 1) up to `most` whose
-// prime factors are all at most 37, the primes the transform has passes
-// for (a larger prime factor costs its square); 0 when there is none up to
+// prime factors are all radices of the transform (fft_radices.hpp, 2..37;
+// a larger prime factor costs its square); 0 when there is none up to
 // `most`.
 int32_t smooth_length_from(int32_t at_least, int32_t most = max_points);
 
 // The multiply-adds of the transform of length n: n times the sum of
-// p - 1 over its prime factors p (with repeats); 0 when a factor is above
-// 37.
+// p - 1 over its prime factors p (with repeats); 0 when a factor is not a
+// radix of the transform.
 int64_t transform_cost(int32_t n);
 
 // Of the lengths from `at_least` (and at least 1) up to 3% above it and up

@@ -1,6 +1,6 @@
 #include "output/resynthesis.hpp"
 
-#include "output/resynthesis_variants.hpp"
+#include "output/resynthesis_table.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,22 +10,6 @@ namespace partigen {
 
 namespace {
 constexpr double pi = 3.141592653589793;
-
-using scaled_values_fn = void (*)(const double*, int32_t, int32_t, double, int32_t, int32_t, int32_t, int32_t, double*);
-
-scaled_values_fn fast_code(instruction_set set) {
-  switch (set) {
-#ifdef PARTIGEN_SIMD_VARIANTS
-    case instruction_set::avx512: return resynthesis_avx512::scaled_values;
-    case instruction_set::avx2: return resynthesis_avx2::scaled_values;
-#else
-    case instruction_set::avx512:
-    case instruction_set::avx2:
-#endif
-    case instruction_set::portable: break;
-  }
-  return resynthesis_portable::scaled_values;
-}
 
 // Beyond this the fast values would send too many samples back to the plain
 // sum to be worth it.
@@ -85,7 +69,8 @@ int16_t resynthesis_sample(const spectrum& s, int32_t trunc, double total, int32
 
 void resynthesis_fast_values(instruction_set set, const spectrum& s, int32_t trunc, double total, int32_t first,
                              int32_t length, int32_t count, int32_t periods, double* values) {
-  fast_code(set)(s.magnitude.data(), s.points, trunc, total, first, length, count, periods, values);
+  kernels_for<resynthesis_kernels>(set).scaled_values(s.magnitude.data(), s.points, trunc, total, first, length,
+                                                      count, periods, values);
 }
 
 namespace {

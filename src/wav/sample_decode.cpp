@@ -1,6 +1,6 @@
 #include "wav/sample_decode.hpp"
 
-#include "wav/sample_decode_variants.hpp"
+#include "wav/sample_decode_table.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -101,19 +101,14 @@ void decode_frames(std::span<const uint8_t> data, const frame_layout& layout, ui
 void decode_frames_with(instruction_set set, std::span<const uint8_t> data, const frame_layout& layout,
                         uint32_t channel, std::span<double> out) {
   const std::size_t channels = layout.channels;
-#ifdef PARTIGEN_SIMD_VARIANTS
-  // The commonest layouts, as far as whole vector steps go.
-  if (set != instruction_set::portable && layout.encoding.type == sample_type::integer &&
-      (channels == 1 || (channels == 2 && channel == mix_all_channels))) {
-    const std::size_t done = sample_decode_avx2::decode_pcm(data.data(), data.size(), layout.encoding.bits,
-                                                           layout.channels, out.data(), out.size());
+  // The commonest layouts, as far as the set's whole vector steps go.
+  if (layout.encoding.type == sample_type::integer && (channels == 1 || (channels == 2 && channel == mix_all_channels))) {
+    const std::size_t done = kernels_for<sample_decode_kernels>(set).decode_pcm(
+        data.data(), data.size(), layout.encoding.bits, layout.channels, out.data(), out.size());
     const std::size_t block = channels * (layout.encoding.bits / 8u);
     data = data.subspan(std::min(data.size(), done * block));
     out = out.subspan(done);
   }
-#else
-  (void)set;
-#endif
   const uint8_t* p = data.data();
   if (layout.encoding.type == sample_type::floating_point) {
     if (layout.encoding.bits == 32) return decode<float32>(p, channels, channel, out);

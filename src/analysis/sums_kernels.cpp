@@ -1,30 +1,36 @@
-// Sums of products, written once and compiled once per instruction set:
-// each including file defines SUMS_NAMESPACE and SUMS_LANES (doubles per
-// vector) and is compiled with its own target flags, so nothing here may
-// be shared between those files (everything inside the named namespace).
+// Sums of products, written once and compiled once per instruction set
+// (partigen_kernels() in CMakeLists.txt, which defines PARTIGEN_KERNEL_SET)
+// with that set's target flags, so nothing here may be shared between
+// those objects: everything lies in the set's own namespace.
 //
 // Every sum is formed in eight interleaved partial sums, chain j taking the
 // products j, j + 8, j + 16, ... in that order; the products after the last
 // whole block of eight go, in order, into chain 0; then
 // ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)). The chains are carried
-// SUMS_LANES to a vector, lane by lane exactly as the plain chains, so every
-// variant gives the same bits. Nothing is fused: the including files are
-// compiled without FMA.
+// `lanes` to a vector, lane by lane exactly as the plain chains, so every
+// set gives the same bits. Nothing is fused: every set is compiled without
+// FMA.
+
+#include "analysis/sums_table.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-namespace partigen {
-
-#ifndef SUMS_NAMESPACE
-#error "define SUMS_NAMESPACE and SUMS_LANES before including sums_kernels.hpp"
+#ifndef PARTIGEN_KERNEL_SET
+#error "sums_kernels.cpp is compiled through partigen_kernels() in CMakeLists.txt"
 #endif
 
-namespace SUMS_NAMESPACE {
+namespace partigen {
+
+namespace PARTIGEN_KERNEL_SET {
 namespace {
 
-constexpr int lanes = SUMS_LANES;
+constexpr instruction_set set = instruction_set::PARTIGEN_KERNEL_SET;
+// Doubles per vector: with eight, one vector holds all eight chains. The
+// portable code takes two, in the compiler's generic vector code where the
+// target has no such vectors.
+constexpr int lanes = set == instruction_set::avx512 ? 8 : set == instruction_set::avx2 ? 4 : 2;
 constexpr int vectors = 8 / lanes;  // vectors of chains
 
 typedef double wide __attribute__((vector_size(lanes * sizeof(double))));
@@ -67,8 +73,6 @@ inline double blend_rows_of(const double* x, const double* low, double blend) {
   const double above = finish(s, x, low + n, n, n);
   return below + blend * (above - below);  // below itself when blend is 0
 }
-
-}  // namespace
 
 double dot(const double* x, const double* y, int64_t n) {
   double s[8];
@@ -166,6 +170,13 @@ void cross_sums(const double* a, const double* b, int64_t width, int32_t count, 
   for (; o < count; ++o) out[o] = dot(a, b + o, width);
 }
 
-}  // namespace SUMS_NAMESPACE
+}  // namespace
+}  // namespace PARTIGEN_KERNEL_SET
+
+template <>
+const sum_kernels compiled_kernels<sum_kernels, instruction_set::PARTIGEN_KERNEL_SET>::table{
+    PARTIGEN_KERNEL_SET::dot,           PARTIGEN_KERNEL_SET::dot_two,       PARTIGEN_KERNEL_SET::blend_rows,
+    PARTIGEN_KERNEL_SET::sum,           PARTIGEN_KERNEL_SET::add_to_chains, PARTIGEN_KERNEL_SET::squares_about,
+    PARTIGEN_KERNEL_SET::resample_rows, PARTIGEN_KERNEL_SET::cross_sums};
 
 }  // namespace partigen

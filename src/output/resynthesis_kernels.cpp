@@ -1,27 +1,60 @@
-// The fast resynthesis, written once and compiled once per instruction set:
-// each including file defines RESYNTHESIS_NAMESPACE, RESYNTHESIS_LANES
-// (doubles per vector) and RESYNTHESIS_SINE and RESYNTHESIS_COSINE (functions
-// of a vector of that width), and is compiled with its own target flags.
+// The fast resynthesis, written once and compiled once per instruction set
+// (partigen_kernels() in CMakeLists.txt, which defines PARTIGEN_KERNEL_SET
+// and PARTIGEN_KERNEL_SET_<SET>) with that set's target flags; everything
+// lies in the set's own namespace.
 //
 // The sum of sine partials is formed by Clenshaw's recurrence over the
 // harmonics, so each sample costs one sine and one cosine instead of one sine
 // per partial. Its values differ from those of resynthesis_sample by at most
 // resynthesis_recheck_distance, whose comment gives the reasoning; the caller
-// recomputes every value that close to an integer. The including files are
-// compiled without FMA and with tree vectorisation off, and a CI disassembly
-// check guards that, so that the distance holds on every processor.
+// recomputes every value that close to an integer. Every set is compiled
+// without FMA and the vector ones with tree vectorisation off, and a CI
+// disassembly check guards that, so that the distance holds on every
+// processor.
 
-#include "output/resynthesis_variants.hpp"
+#include "output/resynthesis_table.hpp"
 
+#include <cmath>
 #include <cstdint>
+
+// Samples per vector, and the sine and cosine of a vector of them: the C
+// library's vector functions, which it exports under their vector-ABI
+// names only, or for the portable code one sample at a time with the
+// scalar ones.
+#if defined(PARTIGEN_KERNEL_SET_AVX512)
+#define RESYNTHESIS_LANES 8
+#define RESYNTHESIS_SINE _ZGVeN8v_sin
+#define RESYNTHESIS_COSINE _ZGVeN8v_cos
+#elif defined(PARTIGEN_KERNEL_SET_AVX2)
+#define RESYNTHESIS_LANES 4
+#define RESYNTHESIS_SINE _ZGVdN4v_sin
+#define RESYNTHESIS_COSINE _ZGVdN4v_cos
+#elif defined(PARTIGEN_KERNEL_SET_PORTABLE)
+#define RESYNTHESIS_LANES 1
+#define RESYNTHESIS_SINE sine_of
+#define RESYNTHESIS_COSINE cosine_of
+#else
+#error "resynthesis_kernels.cpp is compiled through partigen_kernels() in CMakeLists.txt"
+#endif
+
+namespace partigen::PARTIGEN_KERNEL_SET {
+typedef double wide __attribute__((vector_size(RESYNTHESIS_LANES * sizeof(double))));
+}
+
+#if RESYNTHESIS_LANES > 1
+extern "C" partigen::PARTIGEN_KERNEL_SET::wide RESYNTHESIS_SINE(partigen::PARTIGEN_KERNEL_SET::wide);
+extern "C" partigen::PARTIGEN_KERNEL_SET::wide RESYNTHESIS_COSINE(partigen::PARTIGEN_KERNEL_SET::wide);
+#endif
 
 namespace partigen {
 
-#ifndef RESYNTHESIS_NAMESPACE
-#error "define RESYNTHESIS_NAMESPACE, RESYNTHESIS_LANES, RESYNTHESIS_SINE and RESYNTHESIS_COSINE first"
-#endif
+namespace PARTIGEN_KERNEL_SET {
+namespace {
 
-namespace RESYNTHESIS_NAMESPACE {
+#if RESYNTHESIS_LANES == 1
+wide sine_of(wide x) { return wide{std::sin(x[0])}; }
+wide cosine_of(wide x) { return wide{std::cos(x[0])}; }
+#endif
 
 void scaled_values(const double* magnitude, int32_t points, int32_t trunc, double total, int32_t first, int32_t length,
                    int32_t count, int32_t periods, double* values) {
@@ -70,6 +103,11 @@ void scaled_values(const double* magnitude, int32_t points, int32_t trunc, doubl
   }
 }
 
-}  // namespace RESYNTHESIS_NAMESPACE
+}  // namespace
+}  // namespace PARTIGEN_KERNEL_SET
+
+template <>
+const resynthesis_kernels compiled_kernels<resynthesis_kernels, instruction_set::PARTIGEN_KERNEL_SET>::table{
+    PARTIGEN_KERNEL_SET::scaled_values};
 
 }  // namespace partigen

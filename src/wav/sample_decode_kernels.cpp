@@ -1,15 +1,27 @@
-// The commonest layouts decoded with AVX2: 16- and 24-bit PCM, mono or two
-// channels mixed. Integers are summed exactly and converted exactly, and
-// the sum of two is halved by a multiplication by 0.5, so every value is
-// the one the plain decoder gives. Compiled with -mavx2.
-#include "wav/sample_decode_variants.hpp"
+// The commonest layouts decoded with vectors, written once and compiled
+// once per instruction set (partigen_kernels() in CMakeLists.txt, which
+// defines PARTIGEN_KERNEL_SET and PARTIGEN_KERNEL_SET_<SET>) with that
+// set's target flags: 16- and 24-bit PCM, mono or two channels mixed, with
+// AVX2 instructions (which the AVX-512 flags bring too). Integers are
+// summed exactly and converted exactly, and the sum of two is halved by a
+// multiplication by 0.5, so every value is the one the plain decoder gives.
+// The portable code leaves every frame to the plain decoder.
+#include "wav/sample_decode_table.hpp"
 
+#ifndef PARTIGEN_KERNEL_SET
+#error "sample_decode_kernels.cpp is compiled through partigen_kernels() in CMakeLists.txt"
+#endif
+#if !defined(PARTIGEN_KERNEL_SET_PORTABLE)
+#define SAMPLE_DECODE_VECTORS
 #include <immintrin.h>
+#endif
 
 namespace partigen {
 
-namespace sample_decode_avx2 {
+namespace PARTIGEN_KERNEL_SET {
+namespace {
 
+#ifdef SAMPLE_DECODE_VECTORS
 std::size_t decode_pcm(const uint8_t* data, std::size_t bytes, uint32_t bits, uint32_t channels, double* out,
                        std::size_t frames) {
   std::size_t done = 0;
@@ -58,7 +70,15 @@ std::size_t decode_pcm(const uint8_t* data, std::size_t bytes, uint32_t bits, ui
   }
   return done;
 }
+#else
+std::size_t decode_pcm(const uint8_t*, std::size_t, uint32_t, uint32_t, double*, std::size_t) { return 0; }
+#endif
 
-}  // namespace sample_decode_avx2
+}  // namespace
+}  // namespace PARTIGEN_KERNEL_SET
+
+template <>
+const sample_decode_kernels compiled_kernels<sample_decode_kernels, instruction_set::PARTIGEN_KERNEL_SET>::table{
+    PARTIGEN_KERNEL_SET::decode_pcm};
 
 }  // namespace partigen

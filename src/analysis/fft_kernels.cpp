@@ -1,8 +1,9 @@
-// One pass of the transform, written once and compiled once per instruction
-// set: each including file defines FFT_PASS_NAMESPACE and FFT_PASS_LANES
-// (doubles per vector) and is compiled with its own target flags, so
-// nothing here may be shared between those files (no out-of-line inline
-// functions from other headers, everything inside the named namespace).
+// The passes of the transform, written once and compiled once per
+// instruction set (partigen_kernels() in CMakeLists.txt, which defines
+// PARTIGEN_KERNEL_SET and PARTIGEN_KERNEL_SET_<SET>) with that set's target
+// flags. So nothing here may be shared between those objects: everything
+// lies in the set's own namespace, and no out-of-line inline function of
+// another header is used.
 //
 // Every value is formed by the same operations in the same order as the
 // plain loop nest: the running multiplier advances by t = t * w, and each
@@ -22,25 +23,35 @@
 //
 // Two facts keep the vector forms bit-identical to the scalar formulas:
 // x - y is exactly x + (-y), and negating a factor negates the rounded
-// product; addition is commutative. Nothing is fused: the including files
-// are compiled without FMA and with tree vectorisation off, and a CI
+// product; addition is commutative. Nothing is fused: every set is compiled
+// without FMA and its vector sets with tree vectorisation off, and a CI
 // disassembly check guards that.
 
-#include "analysis/fft.hpp"
+#include "analysis/fft_table.hpp"
 
 #include <cmath>
 #include <cstdint>
 
-namespace partigen {
-
-#ifndef FFT_PASS_NAMESPACE
-#error "define FFT_PASS_NAMESPACE and FFT_PASS_LANES before including fft_pass.hpp"
+// Doubles per vector; the portable code takes pairs and vectors of two, in
+// the compiler's generic vector code where the target has no such vectors.
+#if defined(PARTIGEN_KERNEL_SET_AVX512)
+#define FFT_PASS_LANES 8
+#elif defined(PARTIGEN_KERNEL_SET_AVX2)
+#define FFT_PASS_LANES 4
+#elif defined(PARTIGEN_KERNEL_SET_PORTABLE)
+#define FFT_PASS_LANES 2
+// With one value per vector, b innermost pays off up to more a (measured).
+#define FFT_PASS_A_INNER_FROM 16
+#else
+#error "fft_kernels.cpp is compiled through partigen_kernels() in CMakeLists.txt"
 #endif
 #ifndef FFT_PASS_A_INNER_FROM
 #define FFT_PASS_A_INNER_FROM 8
 #endif
 
-namespace FFT_PASS_NAMESPACE {
+namespace partigen {
+
+namespace PARTIGEN_KERNEL_SET {
 namespace {
 
 constexpr int lanes = FFT_PASS_LANES;
@@ -374,8 +385,6 @@ void small_factor(const cplx* in, int32_t after, int32_t before, cplx* out, mult
   small_pass_b_inner<P>(in, after, before, out, chain.table);
 }
 
-}  // namespace
-
 // One pass: reads `in` as (a, b, k) and writes `out` as (a, j, b).
 void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out, const cplx* multipliers) {
   const int64_t total = int64_t{after} * now;
@@ -403,6 +412,10 @@ void pass(const cplx* in, int32_t after, int32_t now, int32_t before, cplx* out,
   }
 }
 
-}  // namespace FFT_PASS_NAMESPACE
+}  // namespace
+}  // namespace PARTIGEN_KERNEL_SET
+
+template <>
+const fft_kernels compiled_kernels<fft_kernels, instruction_set::PARTIGEN_KERNEL_SET>::table{PARTIGEN_KERNEL_SET::pass};
 
 }  // namespace partigen
