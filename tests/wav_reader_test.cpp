@@ -138,26 +138,24 @@ TEST(WavReader, SampleLoadLoadsExactlyTheDataSize) {
   EXPECT_TRUE(load_from({}, 0).ok());
 }
 
-TEST(WavReader, SampleLoadReportsWhatAShortFileHeld) {
-  const auto load = load_from(std::vector<uint8_t>(100, 7), 200);
-  ASSERT_FALSE(load.ok());
-  EXPECT_EQ(load.error().kind, fault::truncated_data);
-  EXPECT_EQ(load.error().message, "unexpected end of file\n100\n200\n");
-}
-
-TEST(WavReader, SampleLoadRefusesHugeClaimsWithoutAllocatingThem) {
-  // Claims this large would take seconds to fill if they were allocated.
+// A data size the file does not hold: what it held and what was claimed.
+// Claims this large would take seconds to fill if they were allocated.
+TEST(WavReader, SampleLoadReportsWhatAShortFileHeldWithoutAllocatingTheClaim) {
   const struct {
+    std::size_t held;
     uint32_t size;
     const char* message;
   } cases[] = {
-      {0x7FFFFFFFu, "unexpected end of file\n1000\n2147483647\n"},
-      {0x80000000u, "unexpected end of file\n1000\n-2147483648\n"},
-      {0xFFFFFFFFu, "unexpected end of file\n1000\n-1\n"},
+      {100, 200, "unexpected end of file\n100\n200\n"},
+      {1000, 0x7FFFFFFFu, "unexpected end of file\n1000\n2147483647\n"},
+      {1000, 0x80000000u, "unexpected end of file\n1000\n-2147483648\n"},
+      {1000, 0xFFFFFFFFu, "unexpected end of file\n1000\n-1\n"},
   };
   for (const auto& c : cases) {
-    const auto load = load_from(std::vector<uint8_t>(1000, 1), c.size);
-    ASSERT_FALSE(load.ok()) << c.size;
+    SCOPED_TRACE(c.size);
+    const auto load = load_from(std::vector<uint8_t>(c.held, 7), c.size);
+    ASSERT_FALSE(load.ok());
+    EXPECT_EQ(load.error().kind, fault::truncated_data);
     EXPECT_EQ(load.error().message, c.message);
   }
 }
