@@ -5,6 +5,7 @@
 // code, which is the same bits and far faster. A variant that this build or
 // processor lacks is reported as skipped.
 #include "analysis/fft.hpp"
+#include "analysis/fft_table.hpp"
 #include "support/fft_reference.hpp"
 #include "support/instruction_set_names.hpp"
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace partigen;
@@ -88,9 +90,9 @@ std::vector<int32_t> lengths_to_check() {
 
 // One test per kind of input and instruction set, so that they can run in
 // parallel: the reference alone takes seconds per kind.
-class fft_equivalence : public testing::TestWithParam<std::tuple<input_kind, instruction_set>> {};
+class FftEquivalence : public testing::TestWithParam<std::tuple<input_kind, instruction_set>> {};
 
-TEST_P(fft_equivalence, gives_the_bits_of_the_reference) {
+TEST_P(FftEquivalence, GivesTheBitsOfTheReference) {
   const auto [kind, set] = GetParam();
   if (!instruction_set_usable(set)) GTEST_SKIP() << instruction_set_name(set) << " is not in this build or processor";
   for (const int32_t n : lengths_to_check()) {
@@ -112,11 +114,11 @@ TEST_P(fft_equivalence, gives_the_bits_of_the_reference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(inputs, fft_equivalence,
+INSTANTIATE_TEST_SUITE_P(Inputs, FftEquivalence,
                          testing::Combine(testing::Values(input_kind::random_real, input_kind::integer_16bit,
                                                           input_kind::complex_first, input_kind::complex_second),
                                           testing::ValuesIn(every_instruction_set)),
-                         [](const testing::TestParamInfo<fft_equivalence::ParamType>& param) {
+                         [](const testing::TestParamInfo<FftEquivalence::ParamType>& param) {
                            return std::string(kind_name(std::get<0>(param.param))) + "_" +
                                   std::string(instruction_set_name(std::get<1>(param.param)));
                          });
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(inputs, fft_equivalence,
 // A length transformed again on the same thread takes its multipliers from
 // the first time instead of forming them: the same bits every time, in
 // both arrays, whatever lengths came in between.
-TEST(fft_repeated, gives_the_bits_of_the_first_time) {
+TEST(FftEquivalence, RepeatedLengthGivesTheBitsOfTheFirstTime) {
   for (const instruction_set set : every_instruction_set) {
     if (!instruction_set_usable(set)) continue;
     const auto transform = [set](cplx* data, cplx* other, int32_t length) { return fft_with(set, data, other, length); };
@@ -145,10 +147,29 @@ TEST(fft_repeated, gives_the_bits_of_the_first_time) {
   }
 }
 
-// fft() itself runs the widest usable variant, which the tests above cover;
-// this checks that it is one of them.
-TEST(fft_choice, runs_a_usable_instruction_set) {
-  EXPECT_TRUE(instruction_set_usable(best_instruction_set()));
+// Each instruction set picks the table compiled for it, and the table that
+// fft() runs (best_kernels) is that of the widest set the processor itself
+// reports, asked here directly rather than through instruction_set_usable;
+// fft() gives the reference's bits.
+TEST(FftEquivalence, PicksTheTableOfEachSetAndTheWidestForFft) {
+  instruction_set widest = instruction_set::portable;
+  std::vector<std::pair<instruction_set, const fft_kernels*>> compiled = {
+      {instruction_set::portable, &compiled_kernels<fft_kernels, instruction_set::portable>::table}};
+#ifdef PARTIGEN_SIMD_VARIANTS
+  compiled.emplace_back(instruction_set::avx2, &compiled_kernels<fft_kernels, instruction_set::avx2>::table);
+  compiled.emplace_back(instruction_set::avx512, &compiled_kernels<fft_kernels, instruction_set::avx512>::table);
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) widest = instruction_set::avx2;
+  if (__builtin_cpu_supports("avx512f")) widest = instruction_set::avx512;
+#endif
+  EXPECT_EQ(best_instruction_set(), widest);
+  for (const auto& [set, table] : compiled) {
+    SCOPED_TRACE(instruction_set_name(set));
+    EXPECT_EQ(&kernels_for<fft_kernels>(set), table);
+    if (set == widest) {
+      EXPECT_EQ(&best_kernels<fft_kernels>(), table);
+    }
+  }
   arrays expected = make_input(input_kind::integer_16bit, 1000);
   arrays actual = expected;
   EXPECT_EQ(actual.run(fft, 1000), expected.run(reference_fft, 1000));

@@ -1,10 +1,12 @@
 #include "analysis/fft.hpp"
+#include "support/allocation_hooks.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace partigen;
@@ -181,6 +183,36 @@ TEST(Fft, AgreesWithADirectDftWithinRoundingThatGrowsWithTheLargestFactor) {
     const std::vector<cplx> x = random_real(c.n, static_cast<unsigned>(c.n));
     EXPECT_LT(relative_error(x, run_fft(x).result()), c.bound) << c.n;
   }
+}
+
+// The transform keeps the multipliers of the four lengths asked for last,
+// formed the second time a length comes; a new length takes the place of
+// the one asked for least recently. Forming them is the only allocation a
+// transform makes, so a count of allocations shows when it happens.
+TEST(Fft, KeepsTheMultipliersOfTheFourLengthsAskedForLast) {
+  const struct {
+    int32_t n;
+    bool forms;
+  } steps[] = {
+      // Four lengths, each formed the second time it comes.
+      {1000, false}, {1000, true}, {1001, false}, {1001, true},
+      {1002, false}, {1002, true}, {1003, false}, {1003, true},
+      // Two new lengths taking turns are both kept, in place of 1000 and 1001.
+      {1004, false}, {1005, false}, {1004, true}, {1005, true}, {1004, false}, {1005, false},
+      // 1002 and 1003 are still held; 1000 was let go and starts over, in
+      // place of 1004, now the one asked for least recently.
+      {1002, false}, {1003, false}, {1000, false}, {1000, true}, {1005, false}, {1004, false}, {1004, true},
+  };
+  // A thread of its own, with a cache that no other test has filled.
+  std::thread([&steps] {
+    std::vector<cplx> first(1005), second(1005);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      const int64_t allocations = allocation_hooks::failing_allocation(0, [&] {
+        fft(first.data(), second.data(), steps[i].n);
+      });
+      EXPECT_EQ(allocations > 0, steps[i].forms) << "step " << i << ", n " << steps[i].n;
+    }
+  }).join();
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ using namespace partigen;
 
 namespace {
 
-class sample_decode_equivalence : public testing::TestWithParam<instruction_set> {};
+class SampleDecodeEquivalence : public testing::TestWithParam<instruction_set> {};
 
-TEST_P(sample_decode_equivalence, same_samples_as_the_plain_decoder) {
+TEST_P(SampleDecodeEquivalence, SameSamplesAsThePlainDecoder) {
   const instruction_set set = GetParam();
   if (!instruction_set_usable(set)) GTEST_SKIP() << instruction_set_name(set) << " is not in this build or processor";
   std::mt19937_64 random(7);
@@ -55,7 +55,7 @@ TEST_P(sample_decode_equivalence, same_samples_as_the_plain_decoder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(sets, sample_decode_equivalence, testing::ValuesIn(every_instruction_set),
+INSTANTIATE_TEST_SUITE_P(InstructionSets, SampleDecodeEquivalence, testing::ValuesIn(every_instruction_set),
                          [](const testing::TestParamInfo<instruction_set>& param) {
                            return std::string(instruction_set_name(param.param));
                          });

@@ -39,9 +39,9 @@ std::vector<double> random_values(std::size_t n, uint64_t seed) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class sums_equivalence : public testing::TestWithParam<instruction_set> {};
+class SumsEquivalence : public testing::TestWithParam<instruction_set> {};
 
-TEST_P(sums_equivalence, every_sum_in_the_fixed_order) {
+TEST_P(SumsEquivalence, EverySumInTheFixedOrder) {
   const instruction_set set = GetParam();
   if (!instruction_set_usable(set)) GTEST_SKIP() << instruction_set_name(set) << " is not in this build or processor";
   const sum_kernels& k = sums_with(set);
@@ -99,7 +99,7 @@ TEST_P(sums_equivalence, every_sum_in_the_fixed_order) {
   for (int32_t j = 0; j < 50; ++j) EXPECT_TRUE(same_bits(from_nine[j], resampled[j])) << j;
 }
 
-INSTANTIATE_TEST_SUITE_P(sets, sums_equivalence, testing::ValuesIn(every_instruction_set),
+INSTANTIATE_TEST_SUITE_P(InstructionSets, SumsEquivalence, testing::ValuesIn(every_instruction_set),
                          [](const testing::TestParamInfo<instruction_set>& param) {
                            return std::string(instruction_set_name(param.param));
                          });
