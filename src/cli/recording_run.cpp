@@ -7,6 +7,7 @@
 #include "cli/stretch.hpp"
 #include "output/run_summary.hpp"
 #include "output/text_report.hpp"
+#include "wav/recording_checks.hpp"
 #include "wav/wav_file.hpp"
 
 #include <algorithm>
@@ -21,29 +22,6 @@
 namespace partigen {
 
 namespace {
-
-// Sums of many samples and the transform of them stay far inside the range
-// of a double as long as no sample is larger than this.
-constexpr double largest_sample = 1e15;
-
-result<> check_samples(const wav_recording& recording) {
-  // Integer samples are at most 2^31 in size: only floats can fail.
-  if (recording.encoding.type == sample_type::integer) return {};
-  constexpr int64_t block = 1 << 12;
-  const int64_t frames = recording.samples.size();
-  std::vector<double> part;
-  for (int64_t from = 0; from < frames; from += block) {
-    part.resize(static_cast<std::size_t>(std::min(block, frames - from)));
-    recording.samples.read(from, part);
-    for (std::size_t i = 0; i < part.size(); ++i) {
-      if (!std::isfinite(part[i]) || std::fabs(part[i]) > largest_sample) {
-        return failure{fault::unsupported_format, "sample " + std::to_string(from + static_cast<int64_t>(i)) +
-                                                      " is not a finite number of a usable size\n"};
-      }
-    }
-  }
-  return {};
-}
 
 // Another process cut the file short while it was read: what was read
 // from the part it lost is not the recording.
@@ -200,9 +178,7 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
                                                  ": points are not summed when the period is known\n"},
                   io);
   }
-  if (recording.sample_rate == 0) {
-    return report({fault::unsupported_format, "the file gives a sample rate of 0 Hz\n"}, io);
-  }
+  if (const result<> rated = check_sample_rate(recording); !rated) return report(rated.error(), io);
   const auto rate = static_cast<double>(recording.sample_rate);
   if (options.period_from == period_source::given_frequency && options.frequency >= rate / 2.0) {
     char text[200];
@@ -317,7 +293,7 @@ int run_recording(const command_line& line, const run_io& io) {
         "general", std::to_string(recording->encoding.bits) + (integer ? "-bit integer" : "-bit float"),
         recording->channels, recording->sample_rate, static_cast<int64_t>(recording->frames)};
   }
-  if (const result<> usable = check_samples(*recording); !usable) return report(usable.error(), io);
+  if (const result<> usable = check_sample_values(*recording); !usable) return report(usable.error(), io);
 
   if (line.options.period_from == period_source::stretch) return analyse_stretch_as_period(*recording, *bytes, line, io);
   return analyse_tone(*recording, *bytes, line, io);
