@@ -1,20 +1,8 @@
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include "cli/run_io.hpp"
 
 namespace partigen {
-
-struct run_summary;
-
-// Where a run writes its text and its resynthesis, and the record of what
-// it did when one is kept.
-struct run_io {
-  std::FILE* out = stdout;
-  std::FILE* err = stderr;
-  std::string wave_path = "out.wav";  // unless --out names another
-  run_summary* summary = nullptr;
-};
 
 // The whole program: parses the command line, runs the stages in order,
 // prints every message and returns the exit status. Never exits, so tests

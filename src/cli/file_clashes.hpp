@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/driver.hpp"
-#include "cli/options.hpp"
+#include "cli/command_line.hpp"
+#include "cli/run_io.hpp"
 #include "common/result.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/options.hpp"
+#include "cli/command_line.hpp"
 #include "common/result.hpp"
 
 namespace partigen {

@@ -2,8 +2,8 @@
 
 #include "analysis/spectrum.hpp"
 #include "analysis/stretch_analysis.hpp"
-#include "cli/driver.hpp"
-#include "cli/options.hpp"
+#include "cli/command_line.hpp"
+#include "cli/run_io.hpp"
 #include "common/buffered_file.hpp"
 #include "common/result.hpp"
 #include "output/resynthesis_file.hpp"
