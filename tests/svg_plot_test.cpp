@@ -91,9 +91,17 @@ void expect_bars(const xml_document& document, const std::vector<int>& levels) {
   }
 }
 
+// The levels drawn: the harmonics below half the input's samples, at
+// least one; all of them without an input.
+std::vector<int> drawn_levels(const plot_data& data) {
+  const std::size_t n = data.input.size();
+  const std::size_t count = n == 0 ? data.levels.size() : std::min(data.levels.size(), std::max<std::size_t>(1, (n + 1) / 2));
+  return {data.levels.begin(), data.levels.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
 // A polyline of one period: n + 1 points across the panel, sample 0 again
-// at the end, every point inside the panel; the peak reaches the panel's
-// amplitude unless the signal is silent, when the line is flat.
+// at the end, every point inside the panel. The input and the harmonics
+// share one scale, so only the larger reaches the panel's amplitude.
 void expect_wave(const xml_document& document, const std::string& name, const std::vector<double>& samples) {
   SCOPED_TRACE(name);
   const auto lines = document.all("polyline", name);
@@ -117,7 +125,9 @@ void expect_wave(const xml_document& document, const std::string& name, const st
     EXPECT_LE(std::fabs(points[i].y - layout::wave_middle), layout::wave_amplitude) << "point " << i;
     farthest = std::max(farthest, std::fabs(points[i].y - layout::wave_middle));
   }
-  EXPECT_DOUBLE_EQ(farthest, silent ? 0.0 : layout::wave_amplitude);
+  if (silent) {
+    EXPECT_DOUBLE_EQ(farthest, 0.0);
+  }
 }
 
 std::string text_of(const xml_document& document, const std::string& name, const std::string& cls = "") {
@@ -148,10 +158,11 @@ TEST(SvgPlot, RenderSvgShapeOfAPlot) {
   EXPECT_EQ(root.children.empty() ? "" : document.elements[root.children.front()].name, "title");
   EXPECT_EQ(text_of(document, "title"), data.title);
 
-  expect_bars(document, data.levels);
+  expect_bars(document, drawn_levels(data));
   std::vector<std::string> level_labels;
   for (const auto* label : document.all("text")) {
-    if (std::regex_match(label->text, std::regex("[0-9]+")) && number(*label, "x") < layout::bars_left) {
+    if (std::regex_match(label->text, std::regex("[0-9]+")) && number(*label, "x") < layout::bars_left &&
+        number(*label, "y") < layout::bars_bottom + 8) {
       level_labels.push_back(label->text);
       EXPECT_NEAR(number(*label, "y"), level_y(std::stod(label->text)) + 4, 0.011) << label->text;
     }
@@ -159,7 +170,7 @@ TEST(SvgPlot, RenderSvgShapeOfAPlot) {
   EXPECT_EQ(level_labels, (std::vector<std::string>{"0", "32", "64", "96", "127"}));
   std::vector<double> gridlines;
   for (const auto* line : document.all("line")) {
-    if (number(*line, "x1") == layout::bars_left && number(*line, "x2") == layout::bars_right) {
+    if (number(*line, "x1") == layout::bars_left && number(*line, "x2") == layout::panel_right) {
       gridlines.push_back(number(*line, "y1"));
     }
   }
@@ -170,14 +181,14 @@ TEST(SvgPlot, RenderSvgShapeOfAPlot) {
   }
 
   expect_wave(document, "input", data.input);
-  expect_wave(document, "resynthesis", data.resynthesis);
-  // Each scaled to its own peak: the same shape gives the same line.
+  expect_wave(document, "resynthesis", data.input);
+  // A sine that the first harmonic explains: the two lines are one.
   EXPECT_EQ(document.all("polyline", "input").at(0)->attributes.at("points"),
             document.all("polyline", "resynthesis").at(0)->attributes.at("points"));
   std::string legend;
   for (const auto* text : document.all("text")) legend += text->text + "|";
   EXPECT_NE(legend.find("|input|"), std::string::npos) << legend;
-  EXPECT_NE(legend.find("|resynthesis|"), std::string::npos) << legend;
+  EXPECT_NE(legend.find("|harmonics 1..2|"), std::string::npos) << legend;
 }
 
 // Whatever the data, the document is well-formed, every number a plain
@@ -214,9 +225,9 @@ TEST(SvgPlot, RenderSvgEdgeCasesGiveFiniteWellFormedPictures) {
     EXPECT_EQ(lower.find("nan"), std::string::npos);
     EXPECT_EQ(lower.find("inf"), std::string::npos);
     expect_fixed_numbers(document);
-    expect_bars(document, c.data.levels);
+    expect_bars(document, drawn_levels(c.data));
     expect_wave(document, "input", c.data.input);
-    expect_wave(document, "resynthesis", c.data.resynthesis);
+    expect_wave(document, "resynthesis", c.data.input);
   }
 }
 
@@ -253,6 +264,50 @@ TEST(SvgPlot, RenderSvgHarmonicNumbersFitUnderTheBars) {
     EXPECT_GT(numbers.back() + (numbers.size() > 1 ? numbers[1] : 1), static_cast<long>(c.harmonics))
         << "the last labels are missing";
   }
+}
+
+// The lower panel is the truth of the analysis: the harmonics, with the
+// magnitudes the analysis read and the phases of the input, lie on the
+// input whatever its phases and its constant part (8-bit samples centred
+// on 128); rows that the period cannot hold are not drawn; both panels say
+// what their axes are; a long title keeps its start and its end.
+TEST(SvgPlot, RenderSvgDrawsWhatTheAnalysisMeasured) {
+  plot_data data{.title = std::string(200, 'd') + "/take.wav: period 100.0000 samples", .levels = std::vector<int>(64, 0)};
+  data.levels[0] = 127;
+  data.levels[1] = 119;
+  for (int i = 0; i < 100; ++i) {
+    const double t = 2 * std::numbers::pi * i / 100;
+    data.input.push_back(128 + 80 * std::cos(t + 0.7) + 40 * std::sin(2 * t - 2.1));
+    data.resynthesis.push_back(20000 * std::sin(t) + 10000 * std::sin(2 * t));
+  }
+  const xml_document document = read_xml(render_svg(data));
+  ASSERT_EQ(document.error, "");
+  const std::vector<point> input = points_of(*document.all("polyline", "input").at(0));
+  const std::vector<point> harmonics = points_of(*document.all("polyline", "resynthesis").at(0));
+  ASSERT_EQ(input.size(), harmonics.size());
+  double mean = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    EXPECT_NEAR(harmonics[i].y, input[i].y, 0.011) << "point " << i;
+    if (i + 1 < input.size()) mean += input[i].y / 100;
+  }
+  EXPECT_NEAR(mean, layout::wave_middle, 0.011);
+
+  const auto bars = document.all("rect", "bar");
+  ASSERT_EQ(bars.size(), 50u);
+  EXPECT_LE(number(*bars.back(), "x") + number(*bars.back(), "width"), layout::panel_right - 10);
+
+  std::string texts;
+  for (const auto* text : document.all("text")) texts += text->text + "|";
+  for (const char* axis : {"|harmonic number|", "|level (8 per halving of the amplitude)|", "|time (periods)|",
+                           "|sample value|", "|0.5|", "|0|"}) {
+    EXPECT_NE(texts.find(axis), std::string::npos) << axis << " in " << texts;
+  }
+  const std::string title = text_of(document, "text", "title");
+  EXPECT_LE(title.size(), 82u);
+  EXPECT_EQ(title.substr(0, 4), "dddd");
+  EXPECT_NE(title.find("\xe2\x80\xa6"), std::string::npos);
+  EXPECT_TRUE(title.ends_with("d/take.wav: period 100.0000 samples")) << title;
+  EXPECT_EQ(text_of(document, "title"), data.title);
 }
 
 // A title is a file name: any bytes. What XML cannot hold becomes U+FFFD,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <string_view>
 
 namespace partigen {
@@ -24,6 +25,8 @@ constexpr double wave_top = layout::wave_middle - layout::wave_amplitude - 4;
 constexpr double wave_bottom = layout::wave_middle + layout::wave_amplitude + 4;
 constexpr double input_stroke = 2;
 constexpr double resynthesis_stroke = 4;
+// As many characters as a bold 18-unit title holds across the picture.
+constexpr std::size_t title_characters = 80;
 
 // Two decimals, a point whatever the locale, and no "-0.00".
 void append_number(std::string& out, double value) {
@@ -136,7 +139,7 @@ void level_axis(std::string& out) {
   out += "<g class=\"grid\" stroke=\"";
   out += grid_colour;
   out += "\" stroke-width=\"1\">\n";
-  for (const int level : gridline_levels) horizontal_line(out, layout::bars_left, layout::bars_right, level_y(level));
+  for (const int level : gridline_levels) horizontal_line(out, layout::bars_left, layout::panel_right, level_y(level));
   out += "</g>\n<g class=\"level-labels\" font-size=\"12\" text-anchor=\"end\" fill=\"";
   out += label_colour;
   out += "\">\n";
@@ -154,7 +157,7 @@ void level_axis(std::string& out) {
   out += ")\"";
   attribute(out, "x", 18);
   attribute(out, "y", middle);
-  out += ">level</text>\n";
+  out += ">level (8 per halving of the amplitude)</text>\n";
 }
 
 // Harmonics labelled: 1 and every multiple of the step, the step the
@@ -201,7 +204,7 @@ void level_bars(std::string& out, const std::vector<int>& levels) {
   out += "</g>\n<g class=\"axis\" stroke=\"";
   out += axis_colour;
   out += "\" stroke-width=\"1\">\n";
-  horizontal_line(out, layout::bars_left, layout::bars_right, layout::bars_bottom);
+  horizontal_line(out, layout::bars_left, layout::panel_right, layout::bars_bottom);
   const int step = label_step(count, slot);
   std::string labels;
   for (std::size_t i = 0; i < count; ++i) {
@@ -225,18 +228,102 @@ void level_bars(std::string& out, const std::vector<int>& levels) {
   out += '"';
   attribute(out, "x", (layout::bars_left + layout::bars_right) / 2);
   attribute(out, "y", layout::bars_bottom + 35);
-  out += ">harmonic</text>\n";
+  out += ">harmonic number</text>\n";
 }
 
 double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
 
+// The harmonics that one period of n samples holds: those below n / 2
+// (the others mirror them), at least one.
+std::size_t drawn_harmonics(std::size_t levels, std::size_t samples) {
+  if (samples == 0) return levels;
+  return std::min(levels, std::max<std::size_t>(1, (samples + 1) / 2));
+}
+
+// The lines of the lower panel, on one scale: the input less its mean, and
+// the harmonics drawn with the analysis's relative magnitudes (read from
+// the zero-phase resynthesis) and the phases measured on the input.
+struct period_lines {
+  std::vector<double> input;
+  std::vector<double> harmonics;
+  double peak = 0;
+};
+
+period_lines lines_of_period(const plot_data& data, std::size_t harmonics) {
+  period_lines lines;
+  const std::size_t n = data.input.size();
+  if (n == 0) return lines;
+  double mean = 0;
+  for (const double sample : data.input) mean += finite_or_zero(sample);
+  mean /= static_cast<double>(n);
+  for (const double sample : data.input) lines.input.push_back(finite_or_zero(sample) - mean);
+  // Samples near the largest double would overflow the sums below.
+  for (double& sample : lines.input) sample = std::clamp(sample, -1e300, 1e300);
+  lines.harmonics.assign(n, 0.0);
+  // Where more harmonics are resynthesised than the period holds, those
+  // above half of it cancel the ones they mirror in the zero-phase line:
+  // the levels give the magnitudes then, to their step of 9%.
+  const bool from_levels = data.levels.size() > harmonics;
+  if (data.resynthesis.size() == n || from_levels) {
+    // One turn in n steps, looked up instead of computed per term.
+    std::vector<double> cosine(n);
+    std::vector<double> sine(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      const double angle = 2 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(n);
+      cosine[j] = std::cos(angle);
+      sine[j] = std::sin(angle);
+    }
+    double scale = 0;
+    for (const double sample : data.resynthesis) scale = std::max(scale, std::fabs(finite_or_zero(sample)));
+    if (from_levels) scale = 1;
+    for (std::size_t h = 1; h <= harmonics && 2 * h < n + 1 && scale > 0; ++h) {
+      double zero_re = 0, zero_im = 0, re = 0, im = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (h * i) % n;
+        if (!from_levels) {
+          const double zero = finite_or_zero(data.resynthesis[i]) / scale;
+          zero_re += zero * cosine[j];
+          zero_im -= zero * sine[j];
+        }
+        re += lines.input[i] / 1e150 * cosine[j];
+        im -= lines.input[i] / 1e150 * sine[j];
+      }
+      const int level = std::clamp(data.levels[h - 1], 0, top_level);
+      const double magnitude =
+          from_levels ? (level > 0 ? std::exp2((level - top_level) / 8.0) : 0.0) : std::hypot(zero_re, zero_im);
+      const double size = std::hypot(re, im);
+      if (size == 0) continue;
+      // The input's phase: cos(2 pi h i / n + phase), with its cosine and
+      // sine taken from the bin.
+      const double c = re / size;
+      const double s = im / size;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (h * i) % n;
+        lines.harmonics[i] += magnitude * (c * cosine[j] - s * sine[j]);
+      }
+    }
+    // The least-squares fit to the input; scaled down first, so that no
+    // product overflows.
+    double cross = 0, own = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      cross += lines.input[i] / 1e150 * lines.harmonics[i];
+      own += lines.harmonics[i] * lines.harmonics[i];
+    }
+    const double fit = own > 0 ? std::max(0.0, cross / own) * 1e150 : 0.0;
+    for (double& value : lines.harmonics) value *= fit;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    lines.peak = std::max({lines.peak, std::fabs(lines.input[i]), std::fabs(lines.harmonics[i])});
+  }
+  return lines;
+}
+
 // One period as a polyline from wave_left to wave_right, closed by sample 0
 // again at the right, so that a stretch that is not a whole period shows
 // as a jump at the end. Nothing for no samples.
-void wave(std::string& out, const std::vector<double>& samples, const char* name, const char* colour, double stroke) {
+void wave(std::string& out, const std::vector<double>& samples, double peak, const char* name, const char* colour,
+          double stroke) {
   if (samples.empty()) return;
-  double peak = 0;
-  for (const double sample : samples) peak = std::max(peak, std::fabs(finite_or_zero(sample)));
   const std::size_t count = samples.size();
   const double span = layout::wave_right - layout::wave_left;
   out += "<polyline class=\"";
@@ -247,8 +334,7 @@ void wave(std::string& out, const std::vector<double>& samples, const char* name
   attribute(out, "stroke-width", stroke);
   out += " stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"";
   for (std::size_t i = 0; i <= count; ++i) {
-    const double value = finite_or_zero(samples[i % count]);
-    const double scaled = peak > 0 ? value / peak : 0.0;
+    const double scaled = peak > 0 ? std::clamp(samples[i % count] / peak, -1.0, 1.0) : 0.0;
     if (i > 0) out += ' ';
     append_number(out, layout::wave_left + span * static_cast<double>(i) / static_cast<double>(count));
     out += ',';
@@ -272,7 +358,50 @@ void legend_entry(std::string& out, double x, const char* colour, double stroke,
   text_at(out, x + 30, y, name);
 }
 
-void waves(std::string& out, const plot_data& data) {
+// A sample value for an axis label: three significant digits.
+std::string value_label(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
+
+// The axes of the lower panel: the sample value at its peaks and 0, and the
+// time in periods.
+void wave_axes(std::string& out, double peak) {
+  out += "<g class=\"wave-labels\" font-size=\"11\" text-anchor=\"end\" fill=\"";
+  out += label_colour;
+  out += "\">\n";
+  const double top = layout::wave_middle - layout::wave_amplitude;
+  const double bottom = layout::wave_middle + layout::wave_amplitude;
+  text_at(out, layout::wave_left - 6, top + 4, value_label(peak));
+  text_at(out, layout::wave_left - 6, layout::wave_middle + 4, "0");
+  text_at(out, layout::wave_left - 6, bottom + 4, value_label(-peak));
+  out += "</g>\n<g class=\"time-labels\" font-size=\"11\" text-anchor=\"middle\" fill=\"";
+  out += label_colour;
+  out += "\">\n";
+  constexpr const char* quarters[] = {"0", "0.25", "0.5", "0.75", "1"};
+  for (int q = 0; q <= 4; ++q) {
+    const double x = layout::wave_left + (layout::wave_right - layout::wave_left) * q / 4.0;
+    text_at(out, x, wave_bottom + 15, quarters[q]);
+  }
+  out += "</g>\n<text font-size=\"13\" text-anchor=\"middle\" fill=\"";
+  out += label_colour;
+  out += '"';
+  attribute(out, "x", (layout::wave_left + layout::wave_right) / 2);
+  attribute(out, "y", wave_bottom + 32);
+  out += ">time (periods)</text>\n<text font-size=\"13\" text-anchor=\"middle\" fill=\"";
+  out += label_colour;
+  out += "\" transform=\"rotate(-90 ";
+  append_number(out, 18);
+  out += ' ';
+  append_number(out, layout::wave_middle);
+  out += ")\"";
+  attribute(out, "x", 18);
+  attribute(out, "y", layout::wave_middle);
+  out += ">sample value</text>\n";
+}
+
+void waves(std::string& out, const plot_data& data, std::size_t harmonics) {
   out += "<rect class=\"frame\" fill=\"none\" stroke=\"";
   out += grid_colour;
   out += "\" stroke-width=\"1\"";
@@ -285,16 +414,48 @@ void waves(std::string& out, const plot_data& data) {
   out += "\" stroke-width=\"1\">\n";
   horizontal_line(out, layout::wave_left, layout::wave_right, layout::wave_middle);
   out += "</g>\n";
-  wave(out, data.resynthesis, "resynthesis", layout::resynthesis_colour, resynthesis_stroke);
-  wave(out, data.input, "input", layout::input_colour, input_stroke);
+  const period_lines lines = lines_of_period(data, harmonics);
+  wave(out, lines.harmonics, lines.peak, "resynthesis", layout::resynthesis_colour, resynthesis_stroke);
+  wave(out, lines.input, lines.peak, "input", layout::input_colour, input_stroke);
+  wave_axes(out, lines.peak);
   out += "<g class=\"legend\" font-size=\"12\" fill=\"";
   out += label_colour;
   out += "\">\n";
   text_at(out, layout::wave_left, layout::wave_middle - layout::wave_amplitude - 28,
-          "one period: the input over its resynthesis, each scaled to its own peak");
-  legend_entry(out, layout::wave_right - 200, layout::input_colour, input_stroke, "input");
-  legend_entry(out, layout::wave_right - 120, layout::resynthesis_colour, resynthesis_stroke, "resynthesis");
+          "one period: the input, less its constant part, over its harmonics as measured");
+  legend_entry(out, layout::wave_right - 230, layout::input_colour, input_stroke, "input");
+  legend_entry(out, layout::wave_right - 150, layout::resynthesis_colour, resynthesis_stroke, "harmonics 1.." +
+                                                                                                std::to_string(harmonics));
   out += "</g>\n";
+}
+
+// At most `most` characters of the title: where it is longer, the middle of
+// the file name (before the last ": ") gives way to an ellipsis, so that its
+// start and its end, and what follows it, still show.
+std::string fitted_title(const std::string& title, std::size_t most) {
+  const auto characters = [](std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xc0u) != 0x80u ? 1 : 0;
+    return count;
+  };
+  if (characters(title) <= most) return title;
+  const std::size_t split = title.rfind(": ");
+  const std::string_view name = split == std::string::npos ? std::string_view(title) : std::string_view(title).substr(0, split);
+  const std::string_view rest = split == std::string::npos ? std::string_view() : std::string_view(title).substr(split);
+  const std::size_t room = most > characters(rest) + 8 ? most - characters(rest) - 1 : 8;
+  // Byte offsets of the first `head` and the last `tail` characters.
+  const std::size_t head = room / 3;
+  const std::size_t tail = room - head;
+  std::size_t front = 0;
+  for (std::size_t seen = 0; front < name.size(); ++front) {
+    if ((static_cast<unsigned char>(name[front]) & 0xc0u) != 0x80u && seen++ == head) break;
+  }
+  std::size_t back = name.size();
+  for (std::size_t seen = 0; back > front && seen < tail;) {
+    --back;
+    if ((static_cast<unsigned char>(name[back]) & 0xc0u) != 0x80u) ++seen;
+  }
+  return std::string(name.substr(0, front)) + "\xe2\x80\xa6" + std::string(name.substr(back)) + std::string(rest);
 }
 
 }  // namespace
@@ -317,11 +478,12 @@ std::string render_svg(const plot_data& data) {
   out += "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"";
   out += layout::background_colour;
   out += "\"/>\n<text class=\"title\" x=\"16.00\" y=\"32.00\" font-size=\"18\" font-weight=\"bold\">";
-  append_escaped(out, data.title);
+  append_escaped(out, fitted_title(data.title, title_characters));
   out += "</text>\n";
   level_axis(out);
-  level_bars(out, data.levels);
-  waves(out, data);
+  const std::size_t harmonics = drawn_harmonics(data.levels.size(), data.input.size());
+  level_bars(out, std::vector<int>(data.levels.begin(), data.levels.begin() + static_cast<std::ptrdiff_t>(harmonics)));
+  waves(out, data, harmonics);
   out += "</svg>\n";
   return out;
 }
