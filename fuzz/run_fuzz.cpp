@@ -53,7 +53,7 @@ int64_t stretch_count(const run_input& in, std::span<const uint8_t> wav) {
   options.begin = in.begin;
   options.end = in.end;
   options.length = in.length;
-  const stretch range = complete_stretch(options, data->data_size, format->block_align);
+  const sample_range range = complete_stretch(options, data->data_size, format->block_align);
   return range.end - range.begin + 1;
 }
 

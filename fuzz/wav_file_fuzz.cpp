@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(integer ? bits == 8 || bits == 16 || bits == 24 || bits == 32 : bits == 32 || bits == 64);
   FUZZ_CHECK(wav.channels >= 1 && channel <= wav.channels);
   FUZZ_CHECK(static_cast<int64_t>(wav.frames) == wav.samples.size());
-  const std::vector<double> samples = wav.samples.stretch(0, wav.samples.size());
+  const std::vector<double> samples = wav.samples.values(0, wav.samples.size());
   FUZZ_CHECK(wav.frames * wav.channels * (bits / 8u) <= file.size());
   if (integer) {
     // Whole numbers of the sample's range for one channel; a mean stays in it.
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (uint32_t c = 1; c <= wav.channels; ++c) {
       const result<wav_recording> alone = read_wav_file(file, c);
       FUZZ_CHECK(alone.ok() && alone->frames == wav.frames && alone->encoding == wav.encoding);
-      const std::vector<double> channel_samples = alone->samples.stretch(0, alone->samples.size());
+      const std::vector<double> channel_samples = alone->samples.values(0, alone->samples.size());
       for (std::size_t i = 0; i < wav.frames; ++i) sum[i] += channel_samples[i];
     }
     const auto count = static_cast<double>(wav.channels);

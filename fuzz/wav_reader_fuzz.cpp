@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const sample_view samples{*load, format->bits_per_sample == 8};
   FUZZ_CHECK(samples.count() == static_cast<int64_t>(samples.eight_bit ? claimed : claimed / 2));
   if (check_format(*format)) {
-    const stretch range = complete_stretch(run_options{}, claimed, format->block_align);
+    const sample_range range = complete_stretch(run_options{}, claimed, format->block_align);
     std::fputs(sample_dump(samples, range.begin, range.end).c_str(), null_output());
   }
   // Stretches that reach past the data at either end print only what exists.

@@ -48,7 +48,7 @@ struct region {
         source(samples),
         x(source, 0, static_cast<int64_t>(samples.size()),
           outline(source, 0, static_cast<int64_t>(samples.size())).mean) {}
-  stretch whole() const { return {0, x.size()}; }
+  region_part whole() const { return {0, x.size()}; }
 
   std::vector<double> samples;
   sample_span source;
@@ -74,13 +74,13 @@ std::vector<double> jumping_level(int64_t steady_frames) {
 TEST(PeriodStages, SteadyPartFallsBackToWhatItWasGiven) {
   const region tone(sawtooth(196.0, 1.0));
   // Fewer than three frames: nothing to compare levels over.
-  const stretch two_frames{1000, 2 * frame + 100};
-  const stretch kept = level_steady_part(tone.x, two_frames, period, rate);
+  const region_part two_frames{1000, 2 * frame + 100};
+  const region_part kept = level_steady_part(tone.x, two_frames, period, rate);
   EXPECT_EQ(kept.first, two_frames.first);
   EXPECT_EQ(kept.count, two_frames.count);
   // No two steady frames in a row.
   const region jumping(jumping_level(0));
-  const stretch none = level_steady_part(jumping.x, jumping.whole(), period, rate);
+  const region_part none = level_steady_part(jumping.x, jumping.whole(), period, rate);
   EXPECT_EQ(none.first, 0);
   EXPECT_EQ(none.count, jumping.x.size());
 }
@@ -93,11 +93,11 @@ TEST(PeriodStages, SteadyPartAShortSteadyStretchLeavesTheWholePitchedPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.steady_frames);
     const region tone(jumping_level(c.steady_frames));
-    const std::optional<stretch> steady = steady_part(tone.x, tone.whole(), period, rate);
+    const std::optional<region_part> steady = steady_part(tone.x, tone.whole(), period, rate);
     ASSERT_TRUE(steady);
     // The frame before the steady ones has a steady neighbour on one side
     // only; the last has a jump after it.
-    const stretch expected = c.whole ? tone.whole() : stretch{10 * frame + frame, (c.steady_frames - 2) * frame};
+    const region_part expected = c.whole ? tone.whole() : region_part{10 * frame + frame, (c.steady_frames - 2) * frame};
     EXPECT_EQ(steady->first, expected.first);
     EXPECT_EQ(steady->count, expected.count);
   }
@@ -106,7 +106,7 @@ TEST(PeriodStages, SteadyPartAShortSteadyStretchLeavesTheWholePitchedPart) {
 TEST(PeriodStages, SteadyPartTooShortForTwoPeriodsFallsBackToTheRegionThenToNothing) {
   // Two periods with the interpolation's room around them: 2 * 225 + 2 * 32 + 8.
   const region tone(sawtooth(196.0, 0.1));
-  const std::optional<stretch> widened = steady_part(tone.x, {1000, 400}, period, rate);
+  const std::optional<region_part> widened = steady_part(tone.x, {1000, 400}, period, rate);
   ASSERT_TRUE(widened);
   EXPECT_EQ(widened->first, 0);
   EXPECT_EQ(widened->count, tone.x.size());
@@ -138,7 +138,7 @@ TEST(PeriodStages, SteadyPartTrimmedToWhereThePeriodHolds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const region tone(c.samples);
-    const stretch kept = trim_to_period(tone.x, tone.whole(), period, 0.999, rate);
+    const region_part kept = trim_to_period(tone.x, tone.whole(), period, 0.999, rate);
     // Whole frames are left out: the ends land within a frame (and the
     // comparison one period on) of the change; a frame that straddles it
     // may still repeat well enough.

@@ -39,7 +39,7 @@ TEST(Stretch, CompleteStretchFillsTheEndOnlyWhenNoneWasGiven) {
       {"size read as signed", with(0, 0, 0), 0xFFFFFFFEu, 2, -2},
   };
   for (const auto& c : cases) {
-    const stretch range = complete_stretch(c.options, c.data_size, c.align);
+    const sample_range range = complete_stretch(c.options, c.data_size, c.align);
     EXPECT_EQ(range.begin, c.options.begin) << c.what;
     EXPECT_EQ(range.end, c.end) << c.what;
   }
@@ -54,7 +54,7 @@ TEST(Stretch, CheckStretchFirstFailingCheckGivesItsMessage) {
   };
   const struct {
     run_options options;
-    stretch range;
+    sample_range range;
     int64_t samples;
     std::optional<std::string> message;
   } cases[] = {

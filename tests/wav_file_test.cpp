@@ -196,7 +196,7 @@ TEST(WavFile, DecodesEachEncodingLayoutAndChannelChoice) {
     EXPECT_EQ(read->channels, c.channels) << c.what;
     EXPECT_EQ(read->encoding, c.encoding) << c.what;
     EXPECT_EQ(read->frames, c.samples.size()) << c.what;
-    EXPECT_EQ(read->samples.stretch(0, read->samples.size()), c.samples) << c.what;
+    EXPECT_EQ(read->samples.values(0, read->samples.size()), c.samples) << c.what;
     EXPECT_TRUE(read->warnings.empty()) << c.what;
   }
 }
@@ -293,7 +293,7 @@ TEST(WavFile, TakesTheDataSizeFromStreamsDs64AndWhatTheFileHolds) {
     ASSERT_TRUE(read.ok()) << c.what << ": " << read.error().message;
     EXPECT_EQ(read->channels, 2) << c.what;
     EXPECT_EQ(read->frames, c.samples.size()) << c.what;
-    EXPECT_EQ(read->samples.stretch(0, read->samples.size()), c.samples) << c.what;
+    EXPECT_EQ(read->samples.values(0, read->samples.size()), c.samples) << c.what;
     EXPECT_EQ(read->warnings, c.warnings) << c.what;
   }
 }
@@ -313,9 +313,9 @@ TEST(WavFile, AnyStretchReadsAsThoseFramesOfTheWhole) {
     const result<wav_recording> read = read_wav_file(file, layout.channel);
     ASSERT_TRUE(read.ok()) << read.error().message;
     const int64_t frames = read->samples.size();
-    const std::vector<double> whole = read->samples.stretch(0, frames);
+    const std::vector<double> whole = read->samples.values(0, frames);
     for (const auto& [first, count] : {std::pair<int64_t, int64_t>{0, 1}, {1, 7}, {frames - 1, 1}, {123, 4096}, {0, frames}}) {
-      const std::vector<double> part = read->samples.stretch(first, count);
+      const std::vector<double> part = read->samples.values(first, count);
       for (int64_t i = 0; i < count; ++i) {
         const double expected = whole[static_cast<std::size_t>(first + i)];
         const double got = part[static_cast<std::size_t>(i)];
@@ -515,7 +515,7 @@ TEST(WavFile, EveryCutOfAGoodFileFailsAtThePartItCutsOrReadsItsWholeFrames) {
     if (size >= 48) {
       ASSERT_TRUE(read.ok()) << size << ": " << read.error().message;
       const std::size_t frames = (size - 44) / 4;
-      EXPECT_EQ(read->samples.stretch(0, read->samples.size()),
+      EXPECT_EQ(read->samples.values(0, read->samples.size()),
                 std::vector<double>(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(frames)));
       EXPECT_EQ(read->warnings, std::vector<std::string>{"the \"data\" chunk at byte 36 claims 12 bytes but holds " +
                                                          held + ": " + (frames == 1 ? "its 1 whole frame is read\n"
@@ -678,10 +678,10 @@ TEST(WavFile, MapWholeFileAFileTruncatedWhileMappedReadsZerosWhereItShrankAndSay
       ASSERT_TRUE(input.wav.ok()) << input.wav.error().message;
       const decoded_frames& frames = input.wav->samples;
       ASSERT_EQ(frames.size(), static_cast<int64_t>(frame_count));
-      EXPECT_EQ(frames.stretch(0, 4096)[4095], sample_at(4095));
+      EXPECT_EQ(frames.values(0, 4096)[4095], sample_at(4095));
       ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cut)), 0);
 
-      const std::vector<double> all = frames.stretch(0, frames.size());
+      const std::vector<double> all = frames.values(0, frames.size());
       std::size_t wrong = 0;
       for (std::size_t i = 0; i < frame_count; ++i) {
         const bool held = 44 + 2 * i + 2 <= cut;
@@ -735,8 +735,8 @@ TEST(WavFile, MapWholeFileReadsDataChunksPastFourGigabytes) {
     EXPECT_TRUE(input.wav->warnings.empty());
     ASSERT_EQ(input.wav->frames, data_size / 4);
     const decoded_frames& frames = input.wav->samples;
-    EXPECT_EQ(frames.stretch(frames.size() - 4, 4), (std::vector<double>{0, 200, -8, 32767}));
-    EXPECT_EQ(frames.stretch(0, 2), (std::vector<double>{0, 0}));
+    EXPECT_EQ(frames.values(frames.size() - 4, 4), (std::vector<double>{0, 200, -8, 32767}));
+    EXPECT_EQ(frames.values(0, 2), (std::vector<double>{0, 0}));
     EXPECT_FALSE(input.bytes.shrank());
     std::filesystem::remove(path);
   }

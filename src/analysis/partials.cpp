@@ -127,12 +127,12 @@ partial_reading read_partials(const period_points& taken) {
   double strongest = 0.0;
   for (int32_t h = 1; h <= last; ++h) strongest = std::max(strongest, power[at(static_cast<int64_t>(h) * k)]);
   strongest = std::sqrt(strongest);
-  double stretch = 0.0;  // B in f_h = h f0 sqrt(1 + B h^2)
+  double inharmonicity = 0.0;  // B in f_h = h f0 sqrt(1 + B h^2)
   double stretch_sum = 0.0;
   double stretch_weight = 0.0;
   for (int32_t h = 1; h <= last; ++h) {
     const int64_t bin = static_cast<int64_t>(h) * k;
-    const double noise = noise_near(h, stretch);
+    const double noise = noise_near(h, inharmonicity);
     const double coherent = std::hypot(mean[at(h)].re, mean[at(h)].im) / groups;
     // A partial spread over the bins around its own (two ranks of an
     // organ a few cents apart, a pitch the contour did not hold exactly) has
@@ -144,14 +144,14 @@ partial_reading read_partials(const period_points& taken) {
     if (k >= bins_to_search) {
       const int64_t reach_bins = k >= 2 * band_reach + 6 ? band_reach : 2;
       const int64_t centre =
-          std::clamp<int64_t>(std::llround(partial_bin(h, stretch)), reach_bins + 1, half - reach_bins - 1);
+          std::clamp<int64_t>(std::llround(partial_bin(h, inharmonicity)), reach_bins + 1, half - reach_bins - 1);
       for (int64_t b = centre - reach_bins; b <= centre + reach_bins; ++b) band += windowed[at(b)];
       band = band / hann_noise_share - static_cast<double>(2 * reach_bins + 1) * noise;
     }
     double amplitude = std::sqrt(std::max({coherent * coherent, power[at(bin)] - noise, band}));
     double ratio = h;
     if (k >= bins_to_search && h >= 2) {
-      const double expected = partial_bin(h, stretch);
+      const double expected = partial_bin(h, inharmonicity);
       const auto lo = std::max<int64_t>(1, std::llround(expected - search_reach * k));
       const auto hi = std::min<int64_t>(half - 1, std::llround(expected + search_reach * k));
       int64_t best = lo;
@@ -181,7 +181,7 @@ partial_reading read_partials(const period_points& taken) {
           const double h2 = static_cast<double>(h) * h;
           stretch_sum += h2 * (r * r - 1.0);
           stretch_weight += h2 * h2;
-          stretch = std::clamp(stretch_sum / stretch_weight, 0.0, most_stretch);
+          inharmonicity = std::clamp(stretch_sum / stretch_weight, 0.0, most_stretch);
         }
       }
     }

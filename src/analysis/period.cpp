@@ -120,7 +120,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   const region_signal x(samples, first, n, whole.mean);
   const std::optional<periods_wanted> wanted = periods_looked_for(n, sample_rate, limits);
   if (!wanted) return none(no_period::too_short);
-  const stretch loud = loud_part(x, wanted->frame);
+  const region_part loud = loud_part(x, wanted->frame);
 
   // 2. Probes over the loud part, and the run of them that agrees: first
   // for periods up to 1/25 s, which nearly every tone has and whose
@@ -169,14 +169,14 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   if (found.size() >= 4 && run.count * 4 < found.size()) return none(no_period::unsteady);
 
   // 3. The steady part.
-  const std::optional<stretch> level_steady =
+  const std::optional<region_part> level_steady =
       steady_part(x, pitched_part(found, run, loud), run.coarse, sample_rate);
   if (!level_steady) return none(no_period::too_short);
-  stretch steady = *level_steady;
+  region_part steady = *level_steady;
 
   // 4. Which multiple or fraction of the coarse period is the period, in
   // the middle of the steady part; 5. the refinement there.
-  stretch measured = refinement_part(steady, sample_rate);
+  region_part measured = refinement_part(steady, sample_rate);
   const weighed chosen = settle_multiple(x, measured, run.coarse, run.spread, lags.shortest, lags.longest);
   refined r = refine(x, measured, chosen.lag, chosen.uncertainty);
 
@@ -208,8 +208,8 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     // over the part the probes agree on is taken over the longer part where
     // it is followed.
     const double heard = chosen.lag / static_cast<double>(lines.divisor);
-    const std::optional<stretch> level_holds = steady_part(x, loud, heard, sample_rate);
-    stretch part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
+    const std::optional<region_part> level_holds = steady_part(x, loud, heard, sample_rate);
+    region_part part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
     track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
     if (!track && reason && part.first != measured.first && part.count != measured.count) {
       part = measured;
@@ -226,7 +226,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   }
   if (!track) {
     if (lines.outside_range) return none(no_period::out_of_range);
-    const stretch kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
+    const region_part kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
     if (kept.count != steady.count) {
       steady = kept;
       measured = refinement_part(steady, sample_rate);
@@ -238,7 +238,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     // cancel. Where it cannot be followed (a tone whose three lowest
     // harmonics are missing, say), the periods lie every period.
     const int64_t followed = std::min<int64_t>(measured.count, std::llround(0.5 * sample_rate));
-    const stretch middle{measured.first + (measured.count - followed) / 2, followed};
+    const region_part middle{measured.first + (measured.count - followed) / 2, followed};
     track = follow_moving_pitch(x, middle, r.period, r.period, sample_rate);
     if (track && moves(*track) && middle.count < measured.count) {
       // It moves: the periods are laid along its contour over the whole part.

@@ -17,7 +17,7 @@ namespace {
 
 // The dump of a long stretch goes out in pieces, so its text never has to
 // be held whole.
-void print_sample_dump(const sample_view& samples, const stretch& range, std::FILE* out) {
+void print_sample_dump(const sample_view& samples, const sample_range& range, std::FILE* out) {
   constexpr int64_t lines_at_once = 4096;
   const int64_t last = std::min(range.end, samples.count() - 1);
   for (int64_t from = std::max<int64_t>(range.begin, 0); from <= last; from += lines_at_once) {
@@ -49,7 +49,7 @@ int run_classic(const command_line& line, const run_io& io) {
   if (options.verbose) print(data_chunk_listing(*data), io.out);
   if (const result<> supported = check_format(*format); !supported) return report(supported.error(), io);
 
-  const stretch range = complete_stretch(options, data->data_size, format->block_align);
+  const sample_range range = complete_stretch(options, data->data_size, format->block_align);
   const result<std::vector<uint8_t>> bytes = load_samples(file.get(), data->data_size);
   if (!bytes) return report(bytes.error(), io);
   file.reset();

@@ -42,7 +42,7 @@ std::string sample_lines(const sample_source& samples, int64_t begin, int64_t en
   const int64_t first = std::max<int64_t>(begin, 0);
   const int64_t last = std::min<int64_t>(end, samples.size() - 1);
   if (last < first) return text;
-  const std::vector<double> values = samples.stretch(first, last - first + 1);
+  const std::vector<double> values = samples.values(first, last - first + 1);
   for (int64_t i = first; i <= last; ++i) {
     std::snprintf(line, sizeof line, "%3lld: %.17g\n", static_cast<long long>(i),
                   values[static_cast<std::size_t>(i - first)]);
@@ -57,7 +57,7 @@ int analyse_stretch_as_period(const wav_recording& recording, const file_bytes& 
                               const run_io& io) {
   const run_options& options = line.options;
   const auto frames = static_cast<int64_t>(recording.frames);
-  const stretch range = complete_stretch(options, frames, max_points);
+  const sample_range range = complete_stretch(options, frames, max_points);
   if (options.verbose) {
     constexpr int64_t lines_at_once = 4096;
     for (int64_t from = std::max<int64_t>(range.begin, 0); from <= std::min(range.end, frames - 1);
@@ -87,11 +87,11 @@ int analyse_stretch_as_period(const wav_recording& recording, const file_bytes& 
   return analyse_stretch_points(points, range.begin, static_cast<int32_t>(count), sample_at, line, io);
 }
 
-std::string region_text(const stretch& region) {
+std::string region_text(const sample_range& region) {
   return "samples " + std::to_string(region.begin) + " to " + std::to_string(region.end);
 }
 
-failure no_period_found(no_period reason, const stretch& region, double sample_rate) {
+failure no_period_found(no_period reason, const sample_range& region, double sample_rate) {
   switch (reason) {
     case no_period::silence:
       return {fault::no_period, "no tone to analyse: " + region_text(region) +
@@ -120,7 +120,7 @@ failure no_period_found(no_period reason, const stretch& region, double sample_r
 
 // The periods cannot be laid onto the points: one is longer than all the
 // points, or the region holds no whole one with room for the interpolation.
-failure periods_do_not_fit(double period, double sample_rate, const stretch& region) {
+failure periods_do_not_fit(double period, double sample_rate, const sample_range& region) {
   char text[240];
   if (period > max_points) {
     std::snprintf(text, sizeof text,
@@ -138,7 +138,7 @@ failure periods_do_not_fit(double period, double sample_rate, const stretch& reg
 // sought within a little over a semitone of it.
 constexpr double hint_reach = 1.07;
 
-failure no_period_near(double hint, no_period reason, const stretch& region, double sample_rate) {
+failure no_period_near(double hint, no_period reason, const sample_range& region, double sample_rate) {
   char text[400];
   if (reason == no_period::out_of_range || reason == no_period::noise || reason == no_period::unsteady) {
     std::snprintf(text, sizeof text,
@@ -187,7 +187,7 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
     return report({fault::bad_option_value, text}, io);
   }
   const auto frames = static_cast<int64_t>(recording.frames);
-  const stretch region = complete_stretch(options, frames, std::numeric_limits<int64_t>::max());
+  const sample_range region = complete_stretch(options, frames, std::numeric_limits<int64_t>::max());
   if (const result<> checked = check_region(options, region, frames); !checked) return report(checked.error(), io);
   const sample_source& samples = recording.samples;
 

@@ -11,8 +11,8 @@ namespace {
 failure bad_stretch(std::string message) { return {fault::bad_stretch, std::move(message)}; }
 }  // namespace
 
-stretch complete_stretch(const run_options& options, int64_t frames, int64_t longest_default) {
-  stretch range{options.begin, options.end};
+sample_range complete_stretch(const run_options& options, int64_t frames, int64_t longest_default) {
+  sample_range range{options.begin, options.end};
   if (options.end != 0) return range;
   if (options.length != 0) {
     range.end = int64_t{options.begin} + options.length;
@@ -22,12 +22,12 @@ stretch complete_stretch(const run_options& options, int64_t frames, int64_t lon
   return range;
 }
 
-stretch complete_stretch(const run_options& options, uint32_t data_size, uint16_t block_align) {
+sample_range complete_stretch(const run_options& options, uint32_t data_size, uint16_t block_align) {
   // The data size is taken as a signed value, as the header field reads.
   return complete_stretch(options, int64_t{static_cast<int32_t>(data_size)} / block_align, max_points);
 }
 
-result<> check_region(const run_options& options, const stretch& range, int64_t samples) {
+result<> check_region(const run_options& options, const sample_range& range, int64_t samples) {
   char message[160];
   if (options.quant < 1) return bad_stretch("-q must be at least 1\n");
   if (options.trunc > max_points) return bad_stretch("-t must be at most 4096\n");
@@ -45,7 +45,7 @@ result<> check_region(const run_options& options, const stretch& range, int64_t 
   return {};
 }
 
-result<> check_stretch(const run_options& options, const stretch& range, int64_t samples) {
+result<> check_stretch(const run_options& options, const sample_range& range, int64_t samples) {
   if (result<> region = check_region(options, range, samples); !region) return region;
   const int64_t count = range.end - range.begin + 1;
   const int64_t points = count / options.quant;

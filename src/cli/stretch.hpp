@@ -9,7 +9,7 @@ namespace partigen {
 
 // The analysed stretch, both ends inclusive, in 64-bit so that no option
 // value near the int32 limits can overflow.
-struct stretch {
+struct sample_range {
   int64_t begin = 0;
   int64_t end = 0;
 };
@@ -17,18 +17,18 @@ struct stretch {
 // The end of the stretch when none was given (end 0): begin + length when a
 // length was given, else the last of `frames` sample frames, but at most
 // frame longest_default - 1.
-stretch complete_stretch(const run_options& options, int64_t frames, int64_t longest_default);
+sample_range complete_stretch(const run_options& options, int64_t frames, int64_t longest_default);
 
 // The same for the canonical header: frames of the data size taken as a
 // signed value, at most 4096 of them. block_align must be nonzero.
-stretch complete_stretch(const run_options& options, uint32_t data_size, uint16_t block_align);
+sample_range complete_stretch(const run_options& options, uint32_t data_size, uint16_t block_align);
 
 // Checks -q, -t and that the stretch lies inside the `samples` of the
 // data; fails with the first failing check's message.
-result<> check_region(const run_options& options, const stretch& range, int64_t samples);
+result<> check_region(const run_options& options, const sample_range& range, int64_t samples);
 
 // check_region, and that the stretch makes 1 to 4096 analysis points:
 // everything is checked before anything is analysed or written.
-result<> check_stretch(const run_options& options, const stretch& range, int64_t samples);
+result<> check_stretch(const run_options& options, const sample_range& range, int64_t samples);
 
 }  // namespace partigen

@@ -6,7 +6,7 @@
 
 namespace partigen {
 
-std::vector<double> sample_source::stretch(int64_t first, int64_t count) const {
+std::vector<double> sample_source::values(int64_t first, int64_t count) const {
   std::vector<double> out(static_cast<std::size_t>(count));
   read(first, out);
   return out;

@@ -21,7 +21,7 @@ class sample_source {
   virtual void read(int64_t first, std::span<double> out) const = 0;
 
   // Samples first .. first + count - 1, which must exist.
-  std::vector<double> stretch(int64_t first, int64_t count) const;
+  std::vector<double> values(int64_t first, int64_t count) const;
 };
 
 // Samples already in memory, read as they are.

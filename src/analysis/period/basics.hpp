@@ -23,8 +23,9 @@ inline constexpr int32_t reach = interpolation_reach;
 
 using sample_buffer = std::vector<double>;
 
-// A stretch of the region, in samples from its start.
-struct stretch {
+// A part of the region: its first sample, counted from the region's start,
+// and how many samples it holds.
+struct region_part {
   int64_t first = 0;
   int64_t count = 0;
 };

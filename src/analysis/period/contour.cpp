@@ -144,7 +144,7 @@ harmonic_choice harmonic_to_follow(const sample_buffer& samples, int64_t half, i
 
 }  // namespace
 
-std::optional<phase_track> follow_phase(const region_signal& x, stretch part, double period) {
+std::optional<phase_track> follow_phase(const region_signal& x, region_part part, double period) {
   const int64_t half = std::max<int64_t>(2, std::llround(period));
   const int64_t spacing = std::max<int64_t>(1, std::llround(period / 2.0));
   constexpr int64_t fewest_marks = 8;
@@ -355,7 +355,7 @@ double local_periodicity(const region_signal& x, const phase_track& track) {
   return values[values.size() / 2];
 }
 
-std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch part, double coarse, double longest,
+std::optional<phase_track> follow_moving_pitch(const region_signal& x, region_part part, double coarse, double longest,
                                                double sample_rate) {
   for (int m = 1; m <= most_coarse_multiple && m * coarse <= longest; ++m) {
     std::optional<phase_track> track = follow_phase(x, part, m * coarse);

@@ -67,7 +67,7 @@ struct phase_track {
 // two periods wide, by its own frequency at `period`, and unwrapped from
 // mark to mark. A pitch within a semitone or so of `period` is followed.
 // Empty where the part holds too few marks.
-std::optional<phase_track> follow_phase(const region_signal& x, stretch part, double period);
+std::optional<phase_track> follow_phase(const region_signal& x, region_part part, double period);
 
 track_fit fit_line(const phase_track& track);
 
@@ -88,7 +88,7 @@ double local_periodicity(const region_signal& x, const phase_track& track);
 // periodicity of 0.7 or more), over a pitch that spans at most 250 cents
 // and drifts at most a semitone. Empty where none does: noise, notes that
 // share no period, a glide from note to note.
-std::optional<phase_track> follow_moving_pitch(const region_signal& x, stretch part, double coarse, double longest,
+std::optional<phase_track> follow_moving_pitch(const region_signal& x, region_part part, double coarse, double longest,
                                                double sample_rate);
 
 }  // namespace period_stages

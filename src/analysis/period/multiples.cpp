@@ -15,7 +15,7 @@ namespace partigen {
 
 namespace period_stages {
 
-sample_buffer low_passed(const region_signal& x, stretch part) {
+sample_buffer low_passed(const region_signal& x, region_part part) {
   constexpr int32_t half = 48;
   constexpr double cutoff = 0.475;
   constexpr double beta = 6.0;
@@ -41,7 +41,7 @@ sample_buffer low_passed(const region_signal& x, stretch part) {
 
 std::optional<weighed> weigh_multiples(const sample_buffer& filtered, double period, double uncertainty, double shortest,
                                        double longest) {
-  const stretch part{0, static_cast<int64_t>(filtered.size())};
+  const region_part part{0, static_cast<int64_t>(filtered.size())};
   constexpr int64_t check_width = 4096;
   const int64_t margin = 48 + reach + 2;
   const int64_t a = part.first + margin;
@@ -78,7 +78,7 @@ std::optional<weighed> weigh_multiples(const sample_buffer& filtered, double per
   return std::nullopt;  // not reached: the least is allowed
 }
 
-weighed settle_multiple(const region_signal& x, stretch measured, double coarse, double spread, int32_t shortest,
+weighed settle_multiple(const region_signal& x, region_part measured, double coarse, double spread, int32_t shortest,
                         int32_t longest) {
   // The weighing looks at most this far into the measured part.
   const int64_t needed = 4096 + 3 * static_cast<int64_t>(longest) + 512;
@@ -97,7 +97,7 @@ weighed settle_multiple(const region_signal& x, stretch measured, double coarse,
   return {period, uncertainty};
 }
 
-line_verdict weigh_lines(const region_signal& x, stretch part, double period, double shortest,
+line_verdict weigh_lines(const region_signal& x, region_part part, double period, double shortest,
                          const std::function<bool(double)>& repeats) {
   line_verdict out;
   // As many bins as the part allows, up to 32768: a line must show where

@@ -20,7 +20,7 @@ namespace period_stages {
 // is not swayed by how near each of them lies to a whole number of
 // samples. Entry i belongs to sample part.first + i; the ends, where the
 // filter would reach outside, are 0.
-sample_buffer low_passed(const region_signal& x, stretch part);
+sample_buffer low_passed(const region_signal& x, region_part part);
 
 // A lag chosen by the weighing.
 struct weighed {
@@ -42,7 +42,7 @@ std::optional<weighed> weigh_multiples(const sample_buffer& filtered, double per
 // and the `spread` of theirs: weighed again from each choice that moves it,
 // up to four times. The coarse period itself where the part is too short to
 // weigh it.
-weighed settle_multiple(const region_signal& x, stretch measured, double coarse, double spread, int32_t shortest,
+weighed settle_multiple(const region_signal& x, region_part measured, double coarse, double spread, int32_t shortest,
                         int32_t longest);
 
 // What the spectral lines of the tone say of a period found by correlation.
@@ -69,7 +69,7 @@ struct line_verdict {
 };
 // Whether a period `p` shorter than the one measured could be heard from
 // the lines alone through aliasing is confirmed by `repeats(p)`.
-line_verdict weigh_lines(const region_signal& x, stretch part, double period, double shortest,
+line_verdict weigh_lines(const region_signal& x, region_part part, double period, double shortest,
                          const std::function<bool(double)>& repeats);
 
 }  // namespace period_stages

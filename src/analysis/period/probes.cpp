@@ -54,7 +54,7 @@ std::optional<periods_wanted> periods_looked_for(int64_t n, double sample_rate, 
                         static_cast<int64_t>(std::min(longest_wanted, static_cast<double>(n))), shortest_period};
 }
 
-std::optional<probe_lags> probe_lags_over(stretch loud, int64_t frame, int32_t shortest) {
+std::optional<probe_lags> probe_lags_over(region_part loud, int64_t frame, int32_t shortest) {
   const bool cut = 2 * frame + 2 * reach + 3 > loud.count;
   const auto longest = static_cast<int32_t>(cut ? (loud.count - 2 * reach - 3) / 2 : frame);
   if (longest < shortest + 2) return std::nullopt;
@@ -242,7 +242,7 @@ void prober::energies(const sample_buffer& samples) {
   }
 }
 
-std::vector<int64_t> probe_starts(stretch loud, int64_t length) {
+std::vector<int64_t> probe_starts(region_part loud, int64_t length) {
   const auto count = std::clamp<int64_t>(loud.count / length, 1, most_probes);
   std::vector<int64_t> starts;
   for (int64_t i = 0; i < count; ++i) {
@@ -273,7 +273,7 @@ pitch_run longest_agreeing_run(const std::vector<probe>& found, double within) {
   return run;
 }
 
-stretch pitched_part(const std::vector<probe>& found, const pitch_run& run, stretch loud) {
+region_part pitched_part(const std::vector<probe>& found, const pitch_run& run, region_part loud) {
   const probe& head = found[run.first];
   const probe& tail = found[run.first + run.count - 1];
   const int64_t from = run.first == 0 ? loud.first : head.start + head.length / 2;

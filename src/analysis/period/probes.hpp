@@ -55,7 +55,7 @@ struct probe_lags {
   int32_t longest = 0;
   bool cut = false;
 };
-std::optional<probe_lags> probe_lags_over(stretch loud, int64_t frame, int32_t shortest);
+std::optional<probe_lags> probe_lags_over(region_part loud, int64_t frame, int32_t shortest);
 
 // Coarse periods of short stretches. Each probe compares `width` samples
 // with the stretch `lag` later for every whole lag from -reach to
@@ -116,7 +116,7 @@ class prober {
 
 // Where the probes of `length` samples start: as many as fit in the loud
 // part, up to most_probes, spread evenly over it.
-std::vector<int64_t> probe_starts(stretch loud, int64_t length);
+std::vector<int64_t> probe_starts(region_part loud, int64_t length);
 
 // Probes agree on a multiple of each other's period within 1%: a probe may
 // take a multiple of the period, and the weighing settles which one it is.
@@ -140,7 +140,7 @@ pitch_run longest_agreeing_run(const std::vector<probe>& found, double within = 
 // Where the pitch of the run is trusted: where the run ends inside the loud
 // part, the probe at its end may reach into what follows, so up to its
 // middle.
-stretch pitched_part(const std::vector<probe>& found, const pitch_run& run, stretch loud);
+region_part pitched_part(const std::vector<probe>& found, const pitch_run& run, region_part loud);
 
 }  // namespace period_stages
 

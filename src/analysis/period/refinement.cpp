@@ -11,13 +11,13 @@ namespace partigen {
 
 namespace period_stages {
 
-stretch refinement_part(stretch steady, double sample_rate) {
+region_part refinement_part(region_part steady, double sample_rate) {
   const int64_t most = std::max<int64_t>(65536, std::llround(1.5 * sample_rate));
   if (steady.count <= most) return steady;
   return {steady.first + (steady.count - most) / 2, most};
 }
 
-refined refine(const region_signal& x, stretch part, double period, double uncertainty) {
+refined refine(const region_signal& x, region_part part, double period, double uncertainty) {
   const int64_t usable = part.count - 2 * reach - 4;
   const int64_t width = std::min(refinement_width, usable / 3);
   refined out{period, period, 0.0, uncertainty};
@@ -73,7 +73,7 @@ refined refine(const region_signal& x, stretch part, double period, double uncer
   }
 }
 
-double periodicity_over(const region_signal& x, stretch part, double period) {
+double periodicity_over(const region_signal& x, region_part part, double period) {
   const int64_t width = std::min<int64_t>(part.count - 2 * reach - ceil_to_int(period) - 4, 8192);
   const sample_buffer start = x.window(part.first, width + ceil_to_int(period) + 2 * reach + 1);
   return correlation_at(start, reach, width, period);

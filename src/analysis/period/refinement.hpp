@@ -27,7 +27,7 @@ struct refined {
 // stretches compared cost the same wherever they lie; a longer lag would
 // add precision, but a pitch that drifts a little over a long note would
 // mislead it.
-stretch refinement_part(stretch steady, double sample_rate);
+region_part refinement_part(region_part steady, double sample_rate);
 
 // Each stage compares a stretch of at most this many samples with the one
 // a lag later: the precision comes from the length of the lag.
@@ -39,11 +39,11 @@ inline constexpr int64_t refinement_width = 8192;
 // while the range it must search stays within a fraction of a period, so
 // that the stage cannot slip to the next multiple, until the two stretches
 // lie at the two ends of the part.
-refined refine(const region_signal& x, stretch part, double period, double uncertainty);
+refined refine(const region_signal& x, region_part part, double period, double uncertainty);
 
 // The correlation of (at most 8192 samples at) the start of `part` with the
 // stretch one period later.
-double periodicity_over(const region_signal& x, stretch part, double period);
+double periodicity_over(const region_signal& x, region_part part, double period);
 
 // Why the refined period is no period: noise where the tone hardly repeats
 // after one period; unsteady where it resembles itself far less at the

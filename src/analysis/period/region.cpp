@@ -66,7 +66,7 @@ double level_db(const region_signal& x, int64_t from, int64_t count) {
   return power > 0.0 ? 10.0 * std::log10(power) : -400.0;
 }
 
-stretch loud_part(const region_signal& x, int64_t frame) {
+region_part loud_part(const region_signal& x, int64_t frame) {
   const int64_t n = x.size();
   const int64_t frames = std::max<int64_t>(1, n / frame);
   std::vector<double> level(at(frames));

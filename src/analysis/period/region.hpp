@@ -65,7 +65,7 @@ double level_db(const region_signal& x, int64_t from, int64_t count);
 
 // The loud part: from the first to the last frame within 30 dB of the
 // loudest.
-stretch loud_part(const region_signal& x, int64_t frame);
+region_part loud_part(const region_signal& x, int64_t frame);
 
 }  // namespace period_stages
 

@@ -10,7 +10,7 @@ namespace partigen {
 
 namespace period_stages {
 
-stretch level_steady_part(const region_signal& x, stretch within, double period, double sample_rate) {
+region_part level_steady_part(const region_signal& x, region_part within, double period, double sample_rate) {
   const double per_frame = std::max(1.0, std::ceil(0.01 * sample_rate / period));
   const auto frame = std::max<int64_t>(1, std::llround(per_frame * period));
   const int64_t frames = within.count / frame;
@@ -49,11 +49,11 @@ stretch level_steady_part(const region_signal& x, stretch within, double period,
   return {first, end - first};
 }
 
-std::optional<stretch> steady_part(const region_signal& x, stretch pitched, double period, double sample_rate) {
+std::optional<region_part> steady_part(const region_signal& x, region_part pitched, double period, double sample_rate) {
   // A level that holds only here and there (notes beating, a tremolo)
   // leaves the whole run as the steady part: the test of the period at a
   // long lag then sees whether the period holds over it.
-  stretch steady = level_steady_part(x, pitched, period, sample_rate);
+  region_part steady = level_steady_part(x, pitched, period, sample_rate);
   const int64_t least = 2 * ceil_to_int(period) + 2 * reach + 8;
   if (steady.count < pitched.count / 4) steady = pitched;
   if (steady.count < least) steady = pitched;
@@ -62,7 +62,7 @@ std::optional<stretch> steady_part(const region_signal& x, stretch pitched, doub
   return steady;
 }
 
-stretch trim_to_period(const region_signal& x, stretch part, double period, double periodicity,
+region_part trim_to_period(const region_signal& x, region_part part, double period, double periodicity,
                        double sample_rate) {
   const double per_frame = std::max(1.0, std::ceil(0.01 * sample_rate / period));
   const auto frame = std::max<int64_t>(1, std::llround(per_frame * period));
