@@ -26,11 +26,18 @@ namespace partigen {
 namespace PARTIGEN_KERNEL_SET {
 namespace {
 
-constexpr instruction_set set = instruction_set::PARTIGEN_KERNEL_SET;
 // Doubles per vector: with eight, one vector holds all eight chains. The
 // portable code takes two, in the compiler's generic vector code where the
 // target has no such vectors.
-constexpr int lanes = set == instruction_set::avx512 ? 8 : set == instruction_set::avx2 ? 4 : 2;
+constexpr int lanes_of(instruction_set set) {
+  switch (set) {
+    case instruction_set::portable: return 2;
+    case instruction_set::avx2: return 4;
+    case instruction_set::avx512: return 8;
+  }
+  return 0;
+}
+constexpr int lanes = lanes_of(instruction_set::PARTIGEN_KERNEL_SET);
 constexpr int vectors = 8 / lanes;  // vectors of chains
 
 typedef double wide __attribute__((vector_size(lanes * sizeof(double))));

@@ -8,12 +8,11 @@
 // The portable code leaves every frame to the plain decoder.
 #include "wav/sample_decode_table.hpp"
 
-#ifndef PARTIGEN_KERNEL_SET
-#error "sample_decode_kernels.cpp is compiled through partigen_kernels() in CMakeLists.txt"
-#endif
-#if !defined(PARTIGEN_KERNEL_SET_PORTABLE)
+#if defined(PARTIGEN_KERNEL_SET_AVX2) || defined(PARTIGEN_KERNEL_SET_AVX512)
 #define SAMPLE_DECODE_VECTORS
 #include <immintrin.h>
+#elif !defined(PARTIGEN_KERNEL_SET_PORTABLE)
+#error "sample_decode_kernels.cpp is compiled through partigen_kernels() in CMakeLists.txt"
 #endif
 
 namespace partigen {
