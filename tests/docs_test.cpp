@@ -1,6 +1,6 @@
 // The exit statuses that the man page and the README document must be the
-// ones the program has: the same numbers as the constants in
-// src/cli/exit_status.hpp, each with its own cause.
+// ones the program has: the numbers of its exit status table, each with its
+// own cause.
 
 #include "cli/exit_status.hpp"
 
@@ -45,17 +45,12 @@ std::string collapse_blanks(const std::string& text) {
   return std::regex_replace(text, std::regex(R"(\s+)"), " ");
 }
 
-// Every `inline constexpr int name = value;` of the header, by value, with
-// its namespace: "exit_status::not_riff" and the like.
-std::map<int, std::vector<std::string>> constants_in_header() {
+// Every exit status of the program's table, by number, with its name:
+// "exit_status::not_riff" and the like.
+std::map<int, std::vector<std::string>> statuses_in_code() {
   std::map<int, std::vector<std::string>> by_value;
-  const std::regex namespace_line(R"(^namespace\s+(\w+))");
-  const std::regex constant_line(R"(inline\s+constexpr\s+int\s+(\w+)\s*=\s*(-?\d+)\s*;)");
-  std::string space;
-  for (const std::string& line : lines_of(read_source("src/cli/exit_status.hpp"))) {
-    std::smatch m;
-    if (std::regex_search(line, m, namespace_line)) space = m[1];
-    if (std::regex_search(line, m, constant_line)) by_value[std::stoi(m[2])].push_back(space + "::" + m[1].str());
+  for (const exit_status_row& row : exit_status_table) {
+    by_value[row.number].push_back((row.usage_code ? "usage_code::" : "exit_status::") + std::string(row.name));
   }
   return by_value;
 }
@@ -216,7 +211,7 @@ class Docs : public testing::TestWithParam<const char*> {
 };
 
 TEST_P(Docs, DocumentedStatusesListEveryStatusOfTheCodeAndNoOther) {
-  const std::set<int> in_code = keys(constants_in_header());
+  const std::set<int> in_code = keys(statuses_in_code());
   const std::set<int> documented = keys(statuses());
   ASSERT_FALSE(in_code.empty());
   EXPECT_EQ(listed(documented), listed(in_code));
@@ -243,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(ManPageAndReadme, Docs, testing::Values("docs/partigen.
 TEST_F(Docs, DocumentedCausesCoverEveryConstantOfTheCode) {
   std::set<int> covered;
   for (const documented_cause& cause : causes()) covered.insert(cause.status);
-  EXPECT_EQ(listed(covered), listed(keys(constants_in_header())));
+  EXPECT_EQ(listed(covered), listed(keys(statuses_in_code())));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 // The arguments outlive the parsed line, which points into them.
 struct parsed {
   std::vector<std::string> args;
-  result<command_line> line;
+  result<command_line, command_line_error> line;
   const command_line& operator*() const { return *line; }
   const command_line* operator->() const { return &*line; }
 };
@@ -23,7 +23,7 @@ parsed parse(std::vector<std::string> args) {
   args.insert(args.begin(), "partigen");
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  result<command_line> line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+  result<command_line, command_line_error> line = parse_command_line(static_cast<int>(argv.size()), argv.data());
   return {std::move(args), std::move(line)};
 }
 
@@ -117,34 +117,34 @@ TEST(Options, NoOptionRunsAsTheDocumentedDefaults) {
 TEST(Options, FirstErrorEndsParsing) {
   const struct {
     std::vector<std::string> args;
-    std::optional<fault> error;  // none: the help screen
+    std::optional<usage_fault> error;  // none: the help screen
   } cases[] = {
-      {{"-"}, fault::short_argument},
-      {{""}, fault::short_argument},
-      {{"a"}, fault::short_argument},
-      {{"-b"}, fault::missing_begin},
-      {{"-b", "100"}, fault::missing_begin},
-      {{"-e"}, fault::missing_end},
-      {{"-q"}, fault::missing_quant},
-      {{"-t"}, fault::missing_trunc},
-      {{"-l"}, fault::missing_length},
-      {{"-x5"}, fault::unknown_option},
-      {{"-x", "-h"}, fault::unknown_option},
+      {{"-"}, usage_fault::short_argument},
+      {{""}, usage_fault::short_argument},
+      {{"a"}, usage_fault::short_argument},
+      {{"-b"}, usage_fault::missing_begin},
+      {{"-b", "100"}, usage_fault::missing_begin},
+      {{"-e"}, usage_fault::missing_end},
+      {{"-q"}, usage_fault::missing_quant},
+      {{"-t"}, usage_fault::missing_trunc},
+      {{"-l"}, usage_fault::missing_length},
+      {{"-x5"}, usage_fault::unknown_option},
+      {{"-x", "-h"}, usage_fault::unknown_option},
       {{"-h", "-x"}, std::nullopt},
-      {{"-b", "-h"}, fault::missing_begin},
+      {{"-b", "-h"}, usage_fault::missing_begin},
       {{"-v", "-h", "in.wav"}, std::nullopt},
   };
   for (const auto& c : cases) {
     const parsed p = parse(c.args);
     if (c.error) {
       ASSERT_FALSE(p.line.ok()) << testing::PrintToString(c.args);
-      EXPECT_EQ(p.line.error().kind, *c.error) << testing::PrintToString(c.args);
+      EXPECT_EQ(p.line.error().usage, *c.error) << testing::PrintToString(c.args);
     } else {
       ASSERT_TRUE(p.line.ok()) << testing::PrintToString(c.args);
       EXPECT_EQ(p->shown, screen::short_help) << testing::PrintToString(c.args);
     }
   }
-  EXPECT_EQ(parse_command_line(1, nullptr).error().kind, fault::no_argument);
+  EXPECT_EQ(parse_command_line(1, nullptr).error().usage, usage_fault::no_argument);
 }
 
 TEST(Options, UsageErrorsCarryTheirWholeText) {
@@ -204,7 +204,7 @@ TEST(Options, LongOptionsBadValuesNameTheOptionAndTheValue) {
   for (const auto& c : cases) {
     const parsed p = parse(c.args);
     ASSERT_FALSE(p.line.ok()) << testing::PrintToString(c.args);
-    EXPECT_EQ(p.line.error().kind, fault::bad_option_value) << testing::PrintToString(c.args);
+    EXPECT_EQ(p.line.error().usage, std::nullopt) << testing::PrintToString(c.args);
     EXPECT_EQ(p.line.error().message, c.message);
   }
 }
@@ -214,8 +214,8 @@ TEST(Options, LongOptionsUnknownOnesAreUsageErrorsAsBefore) {
   EXPECT_EQ(parse({"--verbose", "in.wav"}).line.error().message, "-verbose\n" + usage + "code 20\n");
   EXPECT_EQ(parse({"--", "in.wav"}).line.error().message, "-\n" + usage + "code 20\n");
   EXPECT_EQ(parse({"--auto-x"}).line.error().message, "-auto-x\n" + usage + "code 20\n");
-  EXPECT_EQ(parse({"--x", "--period=bad"}).line.error().kind, fault::unknown_option);
-  EXPECT_EQ(parse({"--period=bad", "--x"}).line.error().kind, fault::bad_option_value);
+  EXPECT_EQ(parse({"--x", "--period=bad"}).line.error().usage, usage_fault::unknown_option);
+  EXPECT_EQ(parse({"--period=bad", "--x"}).line.error().usage, std::nullopt);
 }
 
 }  // namespace

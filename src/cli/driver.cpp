@@ -13,11 +13,12 @@ namespace partigen {
 namespace {
 
 int run_command_line(int argc, const char* const* argv, const run_io& io) {
-  const result<command_line> line = parse_command_line(argc, argv);
+  const result<command_line, command_line_error> line = parse_command_line(argc, argv);
   int status = exit_status::success;
   if (!line) {
-    status = report(line.error(), io);
-    if (hints_wanted(io)) print(usage_hints(argc, argv, line.error().kind), io.err);
+    print_message(line.error().message, io);
+    status = exit_status_for(line.error());
+    if (hints_wanted(io)) print(usage_hints(argc, argv, line.error().usage), io.err);
   } else if (line->shown == screen::short_help) {
     print(help_text(), io.err);
     status = exit_status::help_shown;

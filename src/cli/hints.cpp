@@ -134,20 +134,20 @@ bool hints_wanted(const run_io& io) {
   return descriptor >= 0 && isatty(descriptor) != 0;
 }
 
-std::string usage_hints(int argc, const char* const* argv, fault kind) {
+std::string usage_hints(int argc, const char* const* argv, std::optional<usage_fault> kind) {
   const char* program = argc > 0 ? argv[0] : "partigen";
-  if (kind == fault::no_argument) {
+  if (kind == usage_fault::no_argument) {
     return "hint: to find the period of a recording and measure its harmonics: " + shell_word(program) +
            " --auto recording.wav; --help lists every option\n";
   }
   char letter = 0;
   const char* example = "";
-  switch (kind) {
-    case fault::missing_begin: letter = 'b', example = "1000"; break;
-    case fault::missing_end: letter = 'e', example = "1199"; break;
-    case fault::missing_quant: letter = 'q', example = "2"; break;
-    case fault::missing_trunc: letter = 't', example = "16"; break;
-    case fault::missing_length: letter = 'l', example = "199"; break;
+  switch (kind.value_or(usage_fault::unknown_option)) {
+    case usage_fault::missing_begin: letter = 'b', example = "1000"; break;
+    case usage_fault::missing_end: letter = 'e', example = "1199"; break;
+    case usage_fault::missing_quant: letter = 'q', example = "2"; break;
+    case usage_fault::missing_trunc: letter = 't', example = "16"; break;
+    case usage_fault::missing_length: letter = 'l', example = "199"; break;
     default: return "";
   }
   for (int i = 1; i < argc; ++i) {

@@ -2,8 +2,9 @@
 
 #include "cli/command_line.hpp"
 #include "cli/run_io.hpp"
-#include "common/result.hpp"
+#include "cli/usage.hpp"
 
+#include <optional>
 #include <string>
 
 namespace partigen {
@@ -17,7 +18,7 @@ bool hints_wanted(const run_io& io);
 
 // The hints for a command line that did not parse: a value written after a
 // space (-b 1000), or no argument at all.
-std::string usage_hints(int argc, const char* const* argv, fault kind);
+std::string usage_hints(int argc, const char* const* argv, std::optional<usage_fault> kind);
 
 // The hints after a run of one input: options written after the input,
 // arguments that were ignored, a plain run that took a stretch of a longer

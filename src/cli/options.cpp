@@ -29,51 +29,53 @@ namespace {
 struct value_option {
   char letter;
   int32_t run_options::*field;
-  fault missing;
+  usage_fault missing;
 };
 
 constexpr value_option value_options[] = {
-    {'b', &run_options::begin, fault::missing_begin}, {'e', &run_options::end, fault::missing_end},
-    {'q', &run_options::quant, fault::missing_quant}, {'t', &run_options::trunc, fault::missing_trunc},
-    {'l', &run_options::length, fault::missing_length},
+    {'b', &run_options::begin, usage_fault::missing_begin}, {'e', &run_options::end, usage_fault::missing_end},
+    {'q', &run_options::quant, usage_fault::missing_quant}, {'t', &run_options::trunc, usage_fault::missing_trunc},
+    {'l', &run_options::length, usage_fault::missing_length},
 };
 
+command_line_error bad_value(std::string message) { return {std::nullopt, std::move(message)}; }
+
 // Options that parse well alone but not together.
-result<command_line> checked(const command_line& line) {
+result<command_line, command_line_error> checked(const command_line& line) {
   // With --each, a path without {name} would be written by every input.
-  const auto needs_name = [&](const char* option, const std::string& path, const char* example) -> std::optional<failure> {
+  const auto needs_name = [&](const char* option, const std::string& path, const char* example) -> std::optional<command_line_error> {
     if (line.each.empty() || path.empty() || path.find("{name}") != std::string::npos) return std::nullopt;
-    return failure{fault::bad_option_value, std::string("--") + option + "=" + path +
+    return bad_value(std::string("--") + option + "=" + path +
                                                 ": with --each, the name needs {name}, as in --" + option + "=" +
-                                                example + "\n"};
+                                                example + "\n");
   };
   if (auto f = needs_name("out", line.options.out_path, "res/{name}.wav")) return *f;
   if (auto f = needs_name("plot", line.options.plot_path, "res/{name}.svg")) return *f;
   if (line.each.empty() && line.options.jobs != 0) {
-    return failure{fault::bad_option_value,
-                   "--jobs=" + std::to_string(line.options.jobs) + ": only with --each, which runs several inputs\n"};
+    return bad_value(
+        "--jobs=" + std::to_string(line.options.jobs) + ": only with --each, which runs several inputs\n");
   }
   if (line.options.exact && line.options.period_from != period_source::given_period &&
       line.options.period_from != period_source::given_frequency) {
-    return failure{fault::bad_option_value, "--exact: only with --period or --frequency, which it takes as they are\n"};
+    return bad_value("--exact: only with --period or --frequency, which it takes as they are\n");
   }
   if (line.options.json && line.options.verbose) {
-    return failure{fault::bad_option_value, "--json: the listings of -v cannot go with it\n"};
+    return bad_value("--json: the listings of -v cannot go with it\n");
   }
   return line;
 }
 
 }  // namespace
 
-result<command_line> parse_command_line(int argc, const char* const* argv) {
-  if (argc <= 1) return usage_failure(fault::no_argument);
+result<command_line, command_line_error> parse_command_line(int argc, const char* const* argv) {
+  if (argc <= 1) return usage_failure(usage_fault::no_argument);
   command_line line;
   int index = 1;
   for (; index < argc; ++index) {
     const char* arg = argv[index];
     // The length test comes before the dash test: a one-character input
     // name in this position is a usage error too.
-    if (arg[0] == '\0' || arg[1] == '\0') return usage_failure(fault::short_argument);
+    if (arg[0] == '\0' || arg[1] == '\0') return usage_failure(usage_fault::short_argument);
     if (arg[0] != '-') break;
     const char* text = arg + 1;
     const char letter = text[0];
@@ -93,12 +95,12 @@ result<command_line> parse_command_line(int argc, const char* const* argv) {
       // Every argument after --each is an input, whatever its form; no ka1
       // file can be named.
       for (int rest = index + 1; rest < argc; ++rest) line.each.push_back(argv[rest]);
-      if (line.each.empty()) return failure{fault::bad_option_value, "--each: name the input files after it\n"};
+      if (line.each.empty()) return bad_value("--each: name the input files after it\n");
       return checked(line);
     }
     if (letter == '-' && text[1] != '\0') {
       const result<bool> applied = apply_long_option(text + 1, line.options);
-      if (!applied) return applied.error();
+      if (!applied) return bad_value(applied.error().message);
       if (*applied) continue;
     }
     const value_option* match = nullptr;
@@ -106,7 +108,7 @@ result<command_line> parse_command_line(int argc, const char* const* argv) {
       if (option.letter == letter) match = &option;
     }
     if (match == nullptr) {
-      failure unknown = usage_failure(fault::unknown_option);
+      command_line_error unknown = usage_failure(usage_fault::unknown_option);
       unknown.message = std::string(text) + "\n" + unknown.message;
       return unknown;
     }

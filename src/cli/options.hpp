@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/command_line.hpp"
+#include "cli/usage.hpp"
 #include "common/result.hpp"
 
 #include <cstdint>
@@ -14,6 +15,6 @@ int32_t parse_number(const char* text);
 // Parses argv[1..] strictly from left to right; the first error or -h ends
 // parsing. A usage error comes back as a failure whose message is the whole
 // text to print.
-result<command_line> parse_command_line(int argc, const char* const* argv);
+result<command_line, command_line_error> parse_command_line(int argc, const char* const* argv);
 
 }  // namespace partigen

@@ -8,9 +8,27 @@ namespace {
 constexpr const char* usage = "usage: partigen [options] foo.wav [bar.ka1]\n";
 }
 
-failure usage_failure(fault kind) {
+int usage_code_for(usage_fault kind) {
+  switch (kind) {
+    case usage_fault::no_argument: return usage_code::no_argument;
+    case usage_fault::short_argument: return usage_code::short_argument;
+    case usage_fault::missing_begin: return usage_code::missing_begin;
+    case usage_fault::missing_end: return usage_code::missing_end;
+    case usage_fault::missing_quant: return usage_code::missing_quant;
+    case usage_fault::missing_trunc: return usage_code::missing_trunc;
+    case usage_fault::missing_length: return usage_code::missing_length;
+    case usage_fault::unknown_option: return usage_code::unknown_option;
+  }
+  return usage_code::unknown_option;
+}
+
+command_line_error usage_failure(usage_fault kind) {
   return {kind, std::string(usage) + "partigen -h for a help screen\n" + "code " +
-                    std::to_string(exit_status_for(kind)) + "\n"};
+                    std::to_string(usage_code_for(kind)) + "\n"};
+}
+
+int exit_status_for(const command_line_error& error) {
+  return error.usage ? usage_code_for(*error.usage) : exit_status::bad_option_value;
 }
 
 std::string help_text() {

@@ -10,14 +10,6 @@ namespace partigen {
 // Every way a run can fail. The stages report one of these with its
 // message; the command line alone turns it into an exit status.
 enum class fault {
-  no_argument,
-  short_argument,
-  missing_begin,
-  missing_end,
-  missing_quant,
-  missing_trunc,
-  missing_length,
-  unknown_option,
   input_not_opened,
   not_riff,
   no_format_chunk,
@@ -40,14 +32,14 @@ struct failure {
 
 // A value, or the failure that kept it from being made. Nothing in the
 // library prints or exits; failures travel back to the driver in this.
-template <class T = std::monostate>
+template <class T = std::monostate, class E = failure>
 class [[nodiscard]] result {
  public:
   result()
     requires std::is_same_v<T, std::monostate>
   = default;
   result(T value) : state_(std::move(value)) {}
-  result(failure f) : state_(std::move(f)) {}
+  result(E error) : state_(std::move(error)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -59,10 +51,10 @@ class [[nodiscard]] result {
   const T* operator->() const { return &std::get<0>(state_); }
 
   // Only when !ok().
-  const failure& error() const { return std::get<1>(state_); }
+  const E& error() const { return std::get<1>(state_); }
 
  private:
-  std::variant<T, failure> state_;
+  std::variant<T, E> state_;
 };
 
 }  // namespace partigen
