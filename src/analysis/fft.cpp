@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,7 @@ struct length_multipliers {
     for (int32_t p = 0; p < passes; ++p) {
       const pass_shape& shape = plan[static_cast<std::size_t>(p)];
       start[static_cast<std::size_t>(p)] = values.size();
-      const double angle = 6.283185307179586 / (shape.now * shape.after);
+      const double angle = 2 * std::numbers::pi / (shape.now * shape.after);
       const cplx w{std::cos(angle), -std::sin(angle)};
       cplx t{1.0, 0.0};
       for (int64_t s = 0; s < int64_t{shape.after} * shape.now; ++s) {

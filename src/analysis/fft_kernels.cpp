@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 // Doubles per vector; the portable code takes pairs and vectors of two, in
 // the compiler's generic vector code where the target has no such vectors.
@@ -55,7 +56,7 @@ namespace PARTIGEN_KERNEL_SET {
 namespace {
 
 constexpr int lanes = FFT_PASS_LANES;
-constexpr double twopi = 6.283185307179586;
+constexpr double twopi = 2 * std::numbers::pi;
 // From this many a on, small factors run with a innermost.
 constexpr int32_t a_inner_from = FFT_PASS_A_INNER_FROM;
 

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace partigen {
 
 namespace {
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 // Beyond this the fast values would send too many samples back to the plain
 // sum to be worth it.

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 // Samples per vector, and the sine and cosine of a vector of them: the C
 // library's vector functions, which it exports under their vector-ABI
@@ -62,7 +63,7 @@ void scaled_values(const double* magnitude, int32_t points, int32_t trunc, doubl
   // Independent recurrences side by side, so that each one's additions wait
   // less on its own multiplications.
   constexpr int32_t group = 8;
-  constexpr double two_pi = 2 * 3.141592653589793;
+  constexpr double two_pi = 2 * std::numbers::pi;
   const int32_t top = trunc < points - 1 ? trunc : points - 1;
   // The turn (i * periods) mod count of sample i, advanced without a
   // division per sample.

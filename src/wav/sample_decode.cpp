@@ -1,5 +1,6 @@
 #include "wav/sample_decode.hpp"
 
+#include "wav/little_endian.hpp"
 #include "wav/sample_decode_table.hpp"
 
 #include <algorithm>
@@ -12,10 +13,8 @@ namespace partigen {
 
 namespace {
 
-uint32_t u32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint64_t u64(const uint8_t* p) { return uint64_t{u32(p)} | uint64_t{u32(p + 4)} << 32; }
+using little_endian::u32;
+using little_endian::u64;
 
 // One reader per encoding: its width in bytes and the value of the sample
 // at p, as an integer or as a double.
