@@ -13,8 +13,9 @@ binary=${1:-build/ci/partigen}
 build_dir=$(dirname "$binary")
 [[ -x $binary ]] || { echo "check_no_fma: no program at $binary" >&2; exit 1; }
 
-# The functions our own objects define: the core library and the entry point.
-objects=("$build_dir/libpartigen_core.a")
+# The functions our own objects define: the library of each layer and the
+# entry point.
+objects=("$build_dir"/libpartigen_*.a)
 while IFS= read -r -d '' object; do objects+=("$object"); done \
   < <(find "$build_dir/CMakeFiles/partigen.dir" -name '*.o' -print0 2>/dev/null)
 own=$(mktemp)
