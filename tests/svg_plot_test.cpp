@@ -1,3 +1,4 @@
+#include "analysis/harmonic_fit.hpp"
 #include "output/svg_plot.hpp"
 #include "support/run_program.hpp"
 #include "support/wav_builder.hpp"
@@ -91,11 +92,11 @@ void expect_bars(const xml_document& document, const std::vector<int>& levels) {
   }
 }
 
-// The levels drawn: the harmonics below half the input's samples, at
+// The levels drawn: the harmonics up to half the input's samples, at
 // least one; all of them without an input.
 std::vector<int> drawn_levels(const plot_data& data) {
   const std::size_t n = data.input.size();
-  const std::size_t count = n == 0 ? data.levels.size() : std::min(data.levels.size(), std::max<std::size_t>(1, (n + 1) / 2));
+  const std::size_t count = n == 0 ? data.levels.size() : std::min(data.levels.size(), std::max<std::size_t>(1, n / 2));
   return {data.levels.begin(), data.levels.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
@@ -139,7 +140,7 @@ TEST(SvgPlot, RenderSvgShapeOfAPlot) {
   const plot_data data{.title = R"(a<b>&"c'd".wav: period 326.9087 samples)",
                        .levels = {127, 0, 64, 96, 200, -3},
                        .input = {0, 1, 0, -1},
-                       .resynthesis = {0, 30000, 0, -30000}};
+                       .harmonics = {0, 1, 0, -1}};
   const std::string svg = render_svg(data);
   const xml_document document = read_xml(svg);
   ASSERT_EQ(document.error, "") << svg;
@@ -181,7 +182,7 @@ TEST(SvgPlot, RenderSvgShapeOfAPlot) {
   }
 
   expect_wave(document, "input", data.input);
-  expect_wave(document, "resynthesis", data.input);
+  expect_wave(document, "resynthesis", data.harmonics);
   // A sine that the first harmonic explains: the two lines are one.
   EXPECT_EQ(document.all("polyline", "input").at(0)->attributes.at("points"),
             document.all("polyline", "resynthesis").at(0)->attributes.at("points"));
@@ -205,15 +206,15 @@ TEST(SvgPlot, RenderSvgEdgeCasesGiveFiniteWellFormedPictures) {
     plot_data data;
   } cases[] = {
       {"nothing at all", {}},
-      {"one harmonic, one sample", {.title = "x", .levels = {127}, .input = {0.5}, .resynthesis = {-3}}},
-      {"silent signals", {.levels = {0, 0}, .input = {0, 0, 0}, .resynthesis = {0}}},
-      {"negative zeros", {.levels = {1}, .input = {-0.0, -0.0}, .resynthesis = {-0.0}}},
-      {"not finite samples", {.levels = {5}, .input = {nan, 1, -inf}, .resynthesis = {inf, nan}}},
-      {"only not finite samples", {.levels = {5}, .input = {nan}, .resynthesis = {inf, -inf}}},
-      {"extreme samples", {.levels = {5}, .input = {huge, -huge, huge}, .resynthesis = {tiny, -tiny, 0}}},
+      {"one harmonic, one sample", {.title = "x", .levels = {127}, .input = {0.5}, .harmonics = {-3}}},
+      {"silent signals", {.levels = {0, 0}, .input = {0, 0, 0}, .harmonics = {0, 0, 0}}},
+      {"negative zeros", {.levels = {1}, .input = {-0.0, -0.0}, .harmonics = {-0.0, -0.0}}},
+      {"not finite samples", {.levels = {5}, .input = {nan, 1, -inf}, .harmonics = {inf, nan, 1}}},
+      {"only not finite samples", {.levels = {5}, .input = {nan}, .harmonics = {-inf}}},
+      {"extreme samples", {.levels = {5}, .input = {huge, -huge, huge}, .harmonics = {tiny, -tiny, 0}}},
       {"levels out of range", {.levels = {-1000, 128, 1 << 30, std::numeric_limits<int>::min()}}},
       {"4096 harmonics", {.levels = std::vector<int>(4096, 127), .input = long_period}},
-      {"4097 harmonics", {.levels = std::vector<int>(4097, 1), .resynthesis = long_period}},
+      {"4097 harmonics", {.levels = std::vector<int>(4097, 1), .harmonics = long_period}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,7 +228,7 @@ TEST(SvgPlot, RenderSvgEdgeCasesGiveFiniteWellFormedPictures) {
     expect_fixed_numbers(document);
     expect_bars(document, drawn_levels(c.data));
     expect_wave(document, "input", c.data.input);
-    expect_wave(document, "resynthesis", c.data.input);
+    expect_wave(document, "resynthesis", c.data.harmonics);
   }
 }
 
@@ -275,11 +276,17 @@ TEST(SvgPlot, RenderSvgDrawsWhatTheAnalysisMeasured) {
   plot_data data{.title = std::string(200, 'd') + "/take.wav: period 100.0000 samples", .levels = std::vector<int>(64, 0)};
   data.levels[0] = 127;
   data.levels[1] = 119;
+  std::vector<double> period;
   for (int i = 0; i < 100; ++i) {
     const double t = 2 * std::numbers::pi * i / 100;
-    data.input.push_back(128 + 80 * std::cos(t + 0.7) + 40 * std::sin(2 * t - 2.1));
-    data.resynthesis.push_back(20000 * std::sin(t) + 10000 * std::sin(2 * t));
+    period.push_back(128 + 80 * std::cos(t + 0.7) + 40 * std::sin(2 * t - 2.1));
   }
+  std::vector<double> magnitudes(64, 0.0);
+  magnitudes[0] = 2;
+  magnitudes[1] = 1;
+  fitted_period fit = fit_harmonics(period, magnitudes);
+  data.input = std::move(fit.input);
+  data.harmonics = std::move(fit.harmonics);
   const xml_document document = read_xml(render_svg(data));
   ASSERT_EQ(document.error, "");
   const std::vector<point> input = points_of(*document.all("polyline", "input").at(0));
@@ -414,13 +421,13 @@ TEST(SvgPlot, RenderSvgARendererDrawsTheBarsAndLinesWhereTheDataSays) {
   const std::optional<std::string> rsvg = find_program("rsvg-convert");
   if (!rsvg) GTEST_SKIP() << "rsvg-convert not found (Debian package librsvg2-bin)";
 
-  // Four bars, and a period of 100 samples: the input a sine, its
-  // resynthesis the same sine at a 16-bit scale, drawn wider beneath it.
+  // Four bars, and a period of 100 samples: the input a sine, the
+  // harmonics the same sine, drawn wider beneath it.
   plot_data data{.title = "sine & <bars>.wav", .levels = {127, 0, 64, 96}};
   for (int i = 0; i < 100; ++i) {
     const double s = std::sin(2 * std::numbers::pi * i / 100);
     data.input.push_back(0.25 * s);
-    data.resynthesis.push_back(32767 * s);
+    data.harmonics.push_back(0.25 * s);
   }
   temp_dir dir;
   const std::string svg = dir.file("plot.svg");

@@ -1,9 +1,9 @@
 #include "cli/run_steps.hpp"
 
+#include "analysis/harmonic_fit.hpp"
 #include "cli/exit_status.hpp"
 #include "output/ka1_file.hpp"
 #include "output/ka1_patch.hpp"
-#include "output/resynthesis.hpp"
 #include "output/run_summary.hpp"
 #include "output/svg_plot.hpp"
 #include "output/text_report.hpp"
@@ -42,17 +42,15 @@ std::vector<double> picture_of_period(const std::function<double(int64_t)>& samp
 
 namespace {
 
-// The picture: the levels of the table, and the period as analysed over
-// its resynthesis at the same number of samples.
-result<> draw_picture(const spectrum& harmonics, const std::vector<int>& levels, int32_t trunc,
-                      const period_picture& picture, const std::string& path) {
-  plot_data plot;
-  plot.title = picture.title;
-  plot.levels = levels;
-  plot.input = picture.input;
-  const auto count = static_cast<int32_t>(picture.input.size());
-  const double total = resynthesis_total(harmonics, trunc);
-  for (int32_t i = 0; i < count; ++i) plot.resynthesis.push_back(resynthesis_sample(harmonics, trunc, total, i, count));
+// The picture: the levels of the table, and the period as analysed beside
+// its harmonics as measured.
+result<> draw_picture(const spectrum& harmonics, const std::vector<int>& levels, const period_picture& picture,
+                      const std::string& path) {
+  std::vector<double> magnitudes;
+  for (std::size_t h = 1; h <= levels.size(); ++h) magnitudes.push_back(harmonics.harmonic(static_cast<int64_t>(h)));
+  fitted_period fit = fit_harmonics(picture.input, magnitudes);
+  const plot_data plot{
+      .title = picture.title, .levels = levels, .input = std::move(fit.input), .harmonics = std::move(fit.harmonics)};
   return write_svg(render_svg(plot), path);
 }
 
@@ -99,7 +97,7 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
     }
   }
   if (!options.plot_path.empty()) {
-    if (const result<> drawn = draw_picture(harmonics, levels, options.trunc, picture, options.plot_path); !drawn) {
+    if (const result<> drawn = draw_picture(harmonics, levels, picture, options.plot_path); !drawn) {
       status = report(drawn.error(), io);
     } else {
       written_file(options.plot_path);

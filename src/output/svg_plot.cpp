@@ -233,89 +233,19 @@ void level_bars(std::string& out, const std::vector<int>& levels) {
 
 double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
 
-// The harmonics that one period of n samples holds: those below n / 2
+// The harmonics that one period of n samples holds: those up to n / 2
 // (the others mirror them), at least one.
 std::size_t drawn_harmonics(std::size_t levels, std::size_t samples) {
   if (samples == 0) return levels;
-  return std::min(levels, std::max<std::size_t>(1, (samples + 1) / 2));
+  return std::min(levels, std::max<std::size_t>(1, samples / 2));
 }
 
-// The lines of the lower panel, on one scale: the input less its mean, and
-// the harmonics drawn with the analysis's relative magnitudes (read from
-// the zero-phase resynthesis) and the phases measured on the input.
-struct period_lines {
-  std::vector<double> input;
-  std::vector<double> harmonics;
+// The largest size among the finite samples of both lines: their common scale.
+double peak_of(const plot_data& data) {
   double peak = 0;
-};
-
-period_lines lines_of_period(const plot_data& data, std::size_t harmonics) {
-  period_lines lines;
-  const std::size_t n = data.input.size();
-  if (n == 0) return lines;
-  double mean = 0;
-  for (const double sample : data.input) mean += finite_or_zero(sample);
-  mean /= static_cast<double>(n);
-  for (const double sample : data.input) lines.input.push_back(finite_or_zero(sample) - mean);
-  // Samples near the largest double would overflow the sums below.
-  for (double& sample : lines.input) sample = std::clamp(sample, -1e300, 1e300);
-  lines.harmonics.assign(n, 0.0);
-  // Where more harmonics are resynthesised than the period holds, those
-  // above half of it cancel the ones they mirror in the zero-phase line:
-  // the levels give the magnitudes then, to their step of 9%.
-  const bool from_levels = data.levels.size() > harmonics;
-  if (data.resynthesis.size() == n || from_levels) {
-    // One turn in n steps, looked up instead of computed per term.
-    std::vector<double> cosine(n);
-    std::vector<double> sine(n);
-    for (std::size_t j = 0; j < n; ++j) {
-      const double angle = 2 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(n);
-      cosine[j] = std::cos(angle);
-      sine[j] = std::sin(angle);
-    }
-    double scale = 0;
-    for (const double sample : data.resynthesis) scale = std::max(scale, std::fabs(finite_or_zero(sample)));
-    if (from_levels) scale = 1;
-    for (std::size_t h = 1; h <= harmonics && 2 * h < n + 1 && scale > 0; ++h) {
-      double zero_re = 0, zero_im = 0, re = 0, im = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t j = (h * i) % n;
-        if (!from_levels) {
-          const double zero = finite_or_zero(data.resynthesis[i]) / scale;
-          zero_re += zero * cosine[j];
-          zero_im -= zero * sine[j];
-        }
-        re += lines.input[i] / 1e150 * cosine[j];
-        im -= lines.input[i] / 1e150 * sine[j];
-      }
-      const int level = std::clamp(data.levels[h - 1], 0, top_level);
-      const double magnitude =
-          from_levels ? (level > 0 ? std::exp2((level - top_level) / 8.0) : 0.0) : std::hypot(zero_re, zero_im);
-      const double size = std::hypot(re, im);
-      if (size == 0) continue;
-      // The input's phase: cos(2 pi h i / n + phase), with its cosine and
-      // sine taken from the bin.
-      const double c = re / size;
-      const double s = im / size;
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t j = (h * i) % n;
-        lines.harmonics[i] += magnitude * (c * cosine[j] - s * sine[j]);
-      }
-    }
-    // The least-squares fit to the input; scaled down first, so that no
-    // product overflows.
-    double cross = 0, own = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      cross += lines.input[i] / 1e150 * lines.harmonics[i];
-      own += lines.harmonics[i] * lines.harmonics[i];
-    }
-    const double fit = own > 0 ? std::max(0.0, cross / own) * 1e150 : 0.0;
-    for (double& value : lines.harmonics) value *= fit;
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    lines.peak = std::max({lines.peak, std::fabs(lines.input[i]), std::fabs(lines.harmonics[i])});
-  }
-  return lines;
+  for (const double sample : data.input) peak = std::max(peak, std::fabs(finite_or_zero(sample)));
+  for (const double sample : data.harmonics) peak = std::max(peak, std::fabs(finite_or_zero(sample)));
+  return peak;
 }
 
 // One period as a polyline from wave_left to wave_right, closed by sample 0
@@ -334,7 +264,7 @@ void wave(std::string& out, const std::vector<double>& samples, double peak, con
   attribute(out, "stroke-width", stroke);
   out += " stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"";
   for (std::size_t i = 0; i <= count; ++i) {
-    const double scaled = peak > 0 ? std::clamp(samples[i % count] / peak, -1.0, 1.0) : 0.0;
+    const double scaled = peak > 0 ? std::clamp(finite_or_zero(samples[i % count]) / peak, -1.0, 1.0) : 0.0;
     if (i > 0) out += ' ';
     append_number(out, layout::wave_left + span * static_cast<double>(i) / static_cast<double>(count));
     out += ',';
@@ -414,10 +344,10 @@ void waves(std::string& out, const plot_data& data, std::size_t harmonics) {
   out += "\" stroke-width=\"1\">\n";
   horizontal_line(out, layout::wave_left, layout::wave_right, layout::wave_middle);
   out += "</g>\n";
-  const period_lines lines = lines_of_period(data, harmonics);
-  wave(out, lines.harmonics, lines.peak, "resynthesis", layout::resynthesis_colour, resynthesis_stroke);
-  wave(out, lines.input, lines.peak, "input", layout::input_colour, input_stroke);
-  wave_axes(out, lines.peak);
+  const double peak = peak_of(data);
+  wave(out, data.harmonics, peak, "resynthesis", layout::resynthesis_colour, resynthesis_stroke);
+  wave(out, data.input, peak, "input", layout::input_colour, input_stroke);
+  wave_axes(out, peak);
   out += "<g class=\"legend\" font-size=\"12\" fill=\"";
   out += label_colour;
   out += "\">\n";

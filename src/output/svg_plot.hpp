@@ -11,11 +11,11 @@ namespace partigen {
 struct plot_data {
   std::string title{};                // one line, e.g. the file name and the period found
   std::vector<int> levels{};          // harmonics 1..T on the 0..127 scale of the table
-  std::vector<double> input{};        // one period of the analysed input, in its own units
-  // The same period resynthesised with every phase zero, as out.wav holds
-  // it, any scale: the picture reads the harmonics' relative magnitudes back
-  // from it.
-  std::vector<double> resynthesis{};
+  // One period of the analysed input less its constant part, and the
+  // harmonics as the analysis measured them, fitted to it (fit_harmonics),
+  // sample for sample, in the input's units.
+  std::vector<double> input{};
+  std::vector<double> harmonics{};
 };
 
 // Where things stand in the picture, in the units of its viewBox. Level 0
@@ -48,12 +48,10 @@ inline constexpr const char* resynthesis_colour = "#f28e1c";
 // plot_layout::height: the title, its middle elided where it would not fit
 // (the <title> keeps it whole); the levels as bars over gridlines at 0, 32,
 // 64, 96 and 127 (levels outside 0..127 are drawn at the nearest end), the
-// harmonic numbers under them; only the harmonics below half the input's
-// samples are drawn, the others mirror them. Below, the input less its
-// constant part, drawn over the harmonics as the analysis measured them:
-// their relative magnitudes from `resynthesis`, their phases from the
-// input, fitted to the input by least squares, so that a right analysis
-// lies on the input and what differs is what the harmonics do not explain.
+// harmonic numbers under them; only the harmonics up to half the input's
+// samples are drawn, the others mirror them. Below, the input drawn over
+// the harmonics, both on one scale, so that a right analysis lies on the
+// input and what differs is what the harmonics do not explain.
 // Both panels have axes with units. Samples that are not finite count as 0;
 // an empty input draws no lines, a silent one flat lines.
 // The title is escaped for XML, control characters and bytes that are not
