@@ -1,5 +1,4 @@
 #include "analysis/stretch_analysis.hpp"
-#include "cli/hints.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
 #include "output/run_summary.hpp"

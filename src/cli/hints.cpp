@@ -1,6 +1,7 @@
 #include "cli/hints.hpp"
 
 #include "cli/exit_status.hpp"
+#include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
 #include "wav/wav_file.hpp"
 #include "wav/wav_reader.hpp"
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -93,14 +93,14 @@ std::string longer_recording_hint(const char* program, const command_line& line,
   const int64_t frames = int64_t{static_cast<int32_t>(data->data_size)} / format->block_align;
   const sample_range range = complete_stretch(options, data->data_size, format->block_align);
   if (frames <= range.end - range.begin + 1) return "";
+  // The name apart, so that no length of it cuts the line short.
   char text[200];
   std::snprintf(text, sizeof text,
-                "hint: %s holds %lld samples (%.2f s) and this run took samples %lld to %lld as one period; "
+                " holds %lld samples (%.2f s) and this run took samples %lld to %lld as one period; "
                 "--auto finds the period: ",
-                line.input, static_cast<long long>(frames),
-                static_cast<double>(frames) / format->samples_per_sec, static_cast<long long>(range.begin),
-                static_cast<long long>(range.end));
-  return text + suggested_command(program, "--auto", places, line.input) + "\n";
+                static_cast<long long>(frames), static_cast<double>(frames) / format->samples_per_sec,
+                static_cast<long long>(range.begin), static_cast<long long>(range.end));
+  return "hint: " + std::string(line.input) + text + suggested_command(program, "--auto", places, line.input) + "\n";
 }
 
 // A file that the canonical reader refused but the general one reads.
@@ -191,22 +191,6 @@ std::string run_hints(int argc, const char* const* argv, const command_line& lin
     text += general_reader_hint(program, line, places);
   }
   return text;
-}
-
-bool long_options_given(const command_line& line) {
-  const run_options& options = line.options;
-  return options.general_reader() || options.json || !options.out_path.empty() || !options.plot_path.empty() ||
-         !line.each.empty();
-}
-
-std::string open_failure_text(const char* name, int error) {
-  if (name == nullptr) return "could not open input file: none was named\n";
-  struct stat info {};
-  if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
-  if (error == 0) return "could not open " + std::string(name) + "\n";
-  // --each opens its inputs side by side: strerror's buffer is shared.
-  char buffer[256];
-  return "could not open " + std::string(name) + ": " + strerror_r(error, buffer, sizeof buffer) + "\n";
 }
 
 }  // namespace partigen

@@ -25,12 +25,4 @@ std::string usage_hints(int argc, const char* const* argv, std::optional<usage_f
 // recording as one period, or a file that only the long options read.
 std::string run_hints(int argc, const char* const* argv, const command_line& line, int status);
 
-// Whether the command line holds a long option: its messages may then say
-// more than the classic ones, whose text is fixed.
-bool long_options_given(const command_line& line);
-
-// The message for an input that could not be opened, naming it and the
-// system's reason (`error` as errno was right after the attempt).
-std::string open_failure_text(const char* name, int error);
-
 }  // namespace partigen

@@ -2,7 +2,6 @@
 #include "analysis/partials.hpp"
 #include "analysis/period_analysis.hpp"
 #include "analysis/stretch_analysis.hpp"
-#include "cli/hints.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
 #include "output/run_summary.hpp"

@@ -10,6 +10,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace partigen {
 
 input_file open_input(const char* name) {
@@ -19,6 +22,22 @@ input_file open_input(const char* name) {
   struct stat info {};
   if (file && fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) file.reset();
   return file;
+}
+
+bool long_options_given(const command_line& line) {
+  const run_options& options = line.options;
+  return options.general_reader() || options.json || !options.out_path.empty() || !options.plot_path.empty() ||
+         !line.each.empty();
+}
+
+std::string open_failure_text(const char* name, int error) {
+  if (name == nullptr) return "could not open input file: none was named\n";
+  struct stat info {};
+  if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+  if (error == 0) return "could not open " + std::string(name) + "\n";
+  // --each opens its inputs side by side: strerror's buffer is shared.
+  char buffer[256];
+  return "could not open " + std::string(name) + ": " + strerror_r(error, buffer, sizeof buffer) + "\n";
 }
 
 void print(const std::string& text, std::FILE* stream) { std::fwrite(text.data(), 1, text.size(), stream); }

@@ -24,6 +24,14 @@ using input_file = buffered_file;
 // be opened; a directory counts as an input that cannot be opened.
 input_file open_input(const char* name);
 
+// Whether the command line holds a long option: its messages may then say
+// more than the classic ones, whose text is fixed.
+bool long_options_given(const command_line& line);
+
+// The message for an input that could not be opened, naming it and the
+// system's reason (`error` as errno was right after the attempt).
+std::string open_failure_text(const char* name, int error);
+
 // Writes `text` whole to `stream`; a failure shows in the stream's error flag.
 void print(const std::string& text, std::FILE* stream);
 
