@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ std::string write_example(const std::filesystem::path& dir) {
   const auto header = encode_wav_header(2 * count);
   std::vector<uint8_t> bytes(header.begin(), header.end());
   for (int32_t i = 0; i < count; ++i) {
-    const double x = 2 * 3.141592653589793 * i / count;
+    const double x = 2 * std::numbers::pi * i / count;
     const auto sample = static_cast<int16_t>(12000 * std::sin(x) + 6000 * std::sin(3 * x) + 3000 * std::sin(7 * x));
     const auto bits = static_cast<uint16_t>(sample);
     bytes.push_back(static_cast<uint8_t>(bits));

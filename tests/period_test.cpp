@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ using namespace partigen;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr double no_noise = std::numeric_limits<double>::infinity();
 
 tone_recipe recipe_for(tone_shape shape, double rate, double frequency, double snr_db, uint64_t seed) {

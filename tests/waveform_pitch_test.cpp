@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <iterator>
+#include <numbers>
 #include <ostream>
 #include <span>
 #include <string>
@@ -24,7 +25,7 @@ using namespace partigen;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr double amplitude = 0.8;
 constexpr double cents_tolerance = 5.0;
 

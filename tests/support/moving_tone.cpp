@@ -3,10 +3,11 @@
 #include "support/tone.hpp"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 // The jitter's offset in cents for every 10 ms step, pulled back towards 0
 // so that it wanders about `depth` either way.

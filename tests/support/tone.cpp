@@ -3,10 +3,11 @@
 #include <cmath>
 #include <algorithm>
 #include <cstddef>
+#include <numbers>
 #include <numeric>
 
 namespace {
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 }
 
 uint64_t tone_random::next() {  // splitmix64
