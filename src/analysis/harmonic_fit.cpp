@@ -22,8 +22,11 @@ fitted_period fit_harmonics(std::span<const double> period, std::span<const doub
   const std::size_t n = period.size();
   if (n == 0) return fit;
   double mean = 0;
-  for (const double sample : period) mean += std::clamp(finite_or_zero(sample), -1e300, 1e300) / static_cast<double>(n);
-  for (const double sample : period) fit.input.push_back(std::clamp(finite_or_zero(sample), -1e300, 1e300) - mean);
+  for (const double sample : period) {
+    fit.input.push_back(std::clamp(finite_or_zero(sample), -1e300, 1e300));
+    mean += fit.input.back() / static_cast<double>(n);
+  }
+  for (double& sample : fit.input) sample -= mean;
   fit.harmonics.assign(n, 0.0);
   double largest = 0;
   for (const double magnitude : magnitudes) largest = std::max(largest, std::fabs(finite_or_zero(magnitude)));

@@ -21,13 +21,14 @@ struct sum_kernels {
   // and above = dot(x, high, 64); below + blend * (above - below), which
   // for finite values is below itself when blend is 0.
   double (*blend_rows)(const double* x, const double* low, double blend);
-  // The sum of x[i], and of (x[i] - centre)^2, for i < n.
+  // The sum of x[i] for i < n.
   double (*sum)(const double* x, int64_t n);
   // The chains of sum() carried over pieces of a long series: chains[j] +=
   // x[8 * b + j] for each whole block b < blocks, in order. Pieces of whole
   // blocks, then the rest into chain 0 and the chains added up as sum()
   // does, give sum() of the whole series to the bit.
   void (*add_to_chains)(const double* x, int64_t blocks, double* chains);
+  // The sum of (x[i] - centre)^2 for i < n.
   double (*squares_about)(const double* x, int64_t n, double centre);
   // out[j] = blend_rows(x + floor(t) - origin - 31, table + 64 * p, f) for
   // j < count, t = start + j * step, (t - floor(t)) * phases = p + f with p

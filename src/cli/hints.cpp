@@ -3,6 +3,7 @@
 #include "cli/exit_status.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
+#include "common/buffered_file.hpp"
 #include "wav/wav_file.hpp"
 #include "wav/wav_reader.hpp"
 
@@ -11,7 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -73,10 +73,10 @@ std::string suggested_command(const char* program, const char* added, const argu
 
 // Opened only when it is a regular file: reading a FIFO again would wait
 // for a writer, or take what another reader is owed.
-std::unique_ptr<std::FILE, int (*)(std::FILE*)> reopen(const char* name) {
+buffered_file reopen(const char* name) {
   struct stat info {};
-  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return {nullptr, std::fclose};
-  return {std::fopen(name, "rb"), std::fclose};
+  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  return open_buffered(name, "rb");
 }
 
 // A plain run that took part of a longer recording as one period: the

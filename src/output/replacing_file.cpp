@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <memory>
-#include <new>
 #include <optional>
 
 namespace partigen {
