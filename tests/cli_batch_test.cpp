@@ -77,8 +77,12 @@ TEST(CliBatch, OutNamesTheResynthesisAnywhere) {
   EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
 
   expect_cli({{"a folder that is not there", {{"in.wav", one_period_wav(64, 3)}}, {"-t1", "--out=no/such.wav", "in.wav"}, 10,
-               "harmonics:\n    1:127\n", "could not write no/such.wav\n"},
-              {"an empty name", {}, {"--out=", "in.wav"}, 21, "", "--out=: needs a file name, as in --out=tone.wav\n"}});
+               "harmonics:\n    1:127\n",
+               "could not write the resynthesis no/such.wav: No such file or directory; --out=FILE writes it elsewhere\n"},
+              {"an empty name", {}, {"--out=", "in.wav"}, 21, "", "--out=: needs a file name, as in --out=tone.wav\n"},
+              {"{name} without --each", {}, {"--out=res/{name}.wav", "in.wav"}, 21, "",
+               "--out=res/{name}.wav: {name} stands for each input's name with --each; for one input, name the file, "
+               "as in --out=tone.wav\n"}});
 }
 
 TEST(CliBatch, PlotDrawsTheRunBesideItsOtherOutputs) {
@@ -94,8 +98,12 @@ TEST(CliBatch, PlotDrawsTheRunBesideItsOtherOutputs) {
   EXPECT_EQ(text.find("nan"), std::string::npos);
 
   expect_cli({{"a plot that cannot be written", {{"in.wav", one_period_wav(64, 3)}}, {"-t1", "--plot=no/run.svg", "in.wav"}, 10,
-               "harmonics:\n    1:127\n", "could not write no/run.svg\n"},
-              {"an empty plot name", {}, {"--plot=", "in.wav"}, 21, "", "--plot=: needs a file name, as in --plot=tone.svg\n"}});
+               "harmonics:\n    1:127\n",
+               "could not write the picture no/run.svg: No such file or directory; --plot=FILE writes it elsewhere\n"},
+              {"an empty plot name", {}, {"--plot=", "in.wav"}, 21, "", "--plot=: needs a file name, as in --plot=tone.svg\n"},
+              {"{name} without --each", {}, {"--auto", "--plot={name}.svg", "in.wav"}, 21, "",
+               "--plot={name}.svg: {name} stands for each input's name with --each; for one input, name the file, "
+               "as in --plot=tone.svg\n"}});
 }
 
 }  // namespace

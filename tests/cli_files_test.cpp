@@ -2,6 +2,7 @@
 // nodes that are not files are written through, a replaced file keeps its
 // mode, and no output lands on an input or on another output.
 #include "support/cli_case.hpp"
+#include "support/ka1_oracle.hpp"
 #include "support/wav_builder.hpp"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,14 @@ const bytes a_tone = one_period_wav(64, 3);
 const bytes b_tone = one_period_wav(80, 2);
 // A ka1 file to patch: the bytes only need to be there.
 const bytes blank_ka1(1060, 7);
+
+bytes with_head(std::string_view head, std::size_t size, uint8_t fill) {
+  bytes file(size, fill);
+  std::copy(head.begin(), head.end(), file.begin());
+  return file;
+}
+
+const bytes png = with_head("\x89PNG\r\n\x1A\n", 1200, 0xC3);
 
 mode_t mode_of(const fs::path& path) {
   struct stat info {};
@@ -112,7 +121,8 @@ TEST(CliFiles, AReplacedFileKeepsItsMode) {
 // are exactly as they were: nothing was written over.
 TEST(CliFiles, NoOutputOverAnInputOrAnotherOutput) {
   const std::map<std::string, bytes> files = {
-      {"a.wav", a_tone}, {"b.wav", b_tone}, {"k.ka1", blank_ka1}, {"d1/x.wav", a_tone}, {"d2/x.wav", b_tone}};
+      {"a.wav", a_tone}, {"b.wav", b_tone}, {"k.ka1", blank_ka1}, {"d1/x.wav", a_tone}, {"d2/x.wav", b_tone},
+      {"d1/x.png", png}};
   const struct {
     const char* what;
     std::vector<std::string> args;
@@ -140,6 +150,8 @@ TEST(CliFiles, NoOutputOverAnInputOrAnotherOutput) {
        "a.wav: the resynthesis a.wav is also the input a.wav: nothing was written\n"
        "b.wav: the resynthesis b.wav is also the input b.wav: nothing was written\n",
        {"a.wav", "b.wav"}},
+      {"an input that is no recording claims no output", {"-t1", "--any-wav", "--out=o/{name}.wav", "--each", "d1/x.png", "d1/x.wav"},
+       3, "d1/x.png: this file doesn't look like a .wav\n", {"d1/x.png", "d1/x.wav"}},
       {"one resynthesis over another input", {"-t1", "--out=d1/{name}.wav", "--each", "d2/x.wav", "d1/x.wav"}, 10,
        "d2/x.wav: the resynthesis d1/x.wav is also the input d1/x.wav: nothing was written\n"
        "d1/x.wav: the resynthesis d1/x.wav is also the input d1/x.wav: nothing was written\n",
@@ -150,6 +162,7 @@ TEST(CliFiles, NoOutputOverAnInputOrAnotherOutput) {
     temp_dir dir;
     fs::create_directories(dir.path() / "d1");
     fs::create_directories(dir.path() / "d2");
+    fs::create_directories(dir.path() / "o");
     for (const auto& [name, content] : files) write_file(dir.file(name), content);
     const program_result result = run_partigen(c.args, dir.path());
     EXPECT_EQ(result.status, c.status);
@@ -157,6 +170,57 @@ TEST(CliFiles, NoOutputOverAnInputOrAnotherOutput) {
     for (const std::string& name : c.untouched) EXPECT_EQ(read_file(dir.file(name)), files.at(name)) << name;
     EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
     EXPECT_FALSE(fs::exists(dir.path() / "new.wav"));
+  }
+}
+
+TEST(CliFiles, AKa1FileThatIsRecognisablySomethingElseIsNeverPatched) {
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">\n";
+  while (svg.size() < 1200) svg += "  <text x=\"10\" y=\"20\">harmonic \xC3\xA9t\xC3\xA9\t1:127</text>\r\n";
+  bytes random(1060);
+  uint32_t state = 12345;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  bytes bad_checksum = ka1_with_checksum(1060, 0x86);
+  bad_checksum[254] ^= 1;
+  const struct {
+    const char* what;
+    bytes ka1;
+    const char* is;  // what the refusal calls it; nullptr: patched
+    bool warned;     // with a long option, the checksum does not match
+  } cases[] = {
+      {"an SVG picture, as --plot writes", bytes(svg.begin(), svg.end()), "text", false},
+      {"a PNG image", png, "a PNG image", false},
+      {"a JPEG image", with_head("\xFF\xD8\xFF\xE0\x00\x10JFIF", 2000, 0x80), "a JPEG image", false},
+      {"a PDF document", with_head("%PDF-1.7\n%\xE2\xE3", 1500, 0x91), "a PDF document", false},
+      {"a ZIP archive", with_head("PK\x03\x04\x14\x00", 1100, 0x00), "a ZIP archive", false},
+      {"a gzip archive", with_head("\x1F\x8B\x08\x00", 1100, 0xEE), "a gzip archive", false},
+      {"a program", with_head("\x7F" "ELF\x02\x01\x01", 1100, 0x00), "a program (ELF)", false},
+      {"random bytes", random, nullptr, true},
+      {"a ka1 file whose checksum is wrong", bad_checksum, nullptr, true},
+      {"a ka1 file", ka1_with_checksum(1060, 0x86), nullptr, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool long_option : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (long_option ? ", --auto" : ", classic"));
+      temp_dir dir;
+      write_file(dir.file("a.wav"), a_tone);
+      write_file(dir.file("k.ka1"), c.ka1);
+      std::vector<std::string> args = {"-t3", "a.wav", "k.ka1"};
+      if (long_option) args.insert(args.begin(), "--any-wav");
+      const program_result result = run_partigen(args, dir.path());
+      if (c.is != nullptr) {
+        EXPECT_EQ(result.status, 10);
+        EXPECT_EQ(result.err, "the ka1 file k.ka1 is " + std::string(c.is) + ", not a ka1 file: nothing was written\n");
+        EXPECT_EQ(read_file(dir.file("k.ka1")), c.ka1);
+        EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
+        continue;
+      }
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, c.warned && long_option ? "warning: the checksum of the ka1 file k.ka1 does not match its "
+                                                      "contents: it may be damaged, or not a ka1 file; patched all "
+                                                      "the same\n"
+                                                    : "");
+      EXPECT_EQ(read_file(dir.file("k.ka1")), expected_ka1_patch(c.ka1, table_levels(result.out)));
+    }
   }
 }
 

@@ -79,6 +79,14 @@ TEST(CliHints, OnATerminalOnlyAndAfterEverythingElse) {
        "hint: --auto reads this file and finds the period: " + program + " --auto two.wav; --any-wav takes the "
        "stretch as one period; it mixes the 2 channels, --channel=N takes one\n"},
       {"not a WAV file at all", {{"text.wav", {'h', 'e', 'l', 'l', 'o'}}}, {"text.wav"}, ""},
+      {"a long option with one dash", {}, {"-auto", "in.wav"},
+       "hint: -auto is not an option; the one meant is likely --auto, with two dashes and in lower case\n"},
+      {"a long option in capitals", {}, {"--Frequency=440", "in.wav"},
+       "hint: --Frequency=440 is not an option; the one meant is likely --frequency=440, with two dashes and in lower "
+       "case\n"},
+      {"a long option misspelt", {}, {"--any-wva", "in.wav"},
+       "hint: --any-wva is not an option; the one meant is likely --any-wav, with two dashes and in lower case\n"},
+      {"an unknown option like none", {}, {"-x", "in.wav"}, ""},
       {"a long option run", {{"long.wav", wav_builder::pcm16(sine(10000, 200)).bytes()}}, {"--any-wav", "-t2", "long.wav"}, ""},
   };
   for (const hint_case& c : cases) {

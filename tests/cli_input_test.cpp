@@ -134,7 +134,7 @@ TEST(CliInput, StretchChecksWriteNothing) {
   };
   for (const auto& c : cases) {
     temp_dir dir;
-    const bytes ka1(1100, 0x5A);
+    const bytes ka1(1100, 0xA5);  // not text
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"in.wav", "x.ka1"});
     expect_cli({c.message, {{"in.wav", c.wav}, {"x.ka1", ka1}}, args, 9, "", c.message}, dir);
@@ -193,7 +193,7 @@ TEST(CliInput, UnusableSamplesOrRateWriteNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     temp_dir dir;
-    const bytes ka1(1100, 0x5A);
+    const bytes ka1(1100, 0xA5);  // not text
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-t4", "in.wav", "x.ka1"});
     expect_cli({c.what, {{"in.wav", c.wav}, {"x.ka1", ka1}}, args, c.status, "", c.err}, dir);

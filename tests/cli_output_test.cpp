@@ -46,15 +46,21 @@ TEST(CliOutput, ResynthesisIsSixteenBitMonoAt44100WithOneSamplePerInputSample) {
   EXPECT_TRUE(std::equal(header.begin(), header.begin() + 44, out.begin()));
 }
 
-TEST(CliOutput, AnalysingOutWavReplacesItWithItsOwnResynthesis) {
+TEST(CliOutput, AnalysingOutWavIsRefusedBeforeItIsReplaced) {
   temp_dir dir;
-  write_file(dir.file("in.wav"), sine);
-  ASSERT_EQ(run_partigen({"-t1", "in.wav"}, dir.path()).status, 0);
-  const bytes first = read_file(dir.file("out.wav"));
-  const program_result again = run_partigen({"-t1", "out.wav"}, dir.path());
-  EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(again.out, "harmonics:\n    1:127\n");
-  EXPECT_EQ(read_file(dir.file("out.wav")), first);
+  write_file(dir.file("out.wav"), sine);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-t1", "out.wav"}, std::vector<std::string>{"--auto", "out.wav"}}) {
+    SCOPED_TRACE(args.front());
+    const program_result run = run_partigen(args, dir.path());
+    EXPECT_EQ(run.status, 10);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "the resynthesis out.wav is also the input out.wav: nothing was written\n");
+    EXPECT_EQ(read_file(dir.file("out.wav")), sine);
+  }
+  // A missing out.wav is a missing input, as ever.
+  fs::remove(dir.file("out.wav"));
+  EXPECT_EQ(run_partigen({"out.wav"}, dir.path()).status, 2);
 }
 
 TEST(CliOutput, Ka1PatchMatchesTheTable) {
@@ -126,6 +132,28 @@ TEST(CliOutput, OutputFailuresEndWithStatus10AfterTheOtherFileIsWritten) {
     expect_cli({"both", {{"in.wav", sine}}, {"-t1", "in.wav", "none.ka1"}, 10, table,
                 "could not write out.wav\ncould not open ka1 file\n"},
                dir);
+  }
+}
+
+TEST(CliOutput, WithALongOptionOutputFailuresNameTheFileTheReasonAndWhatToDo) {
+  const std::string table = "harmonics:\n    1:127\n";
+  std::vector<cli_case> cases = {
+      {"missing ka1", {{"in.wav", sine}}, {"--any-wav", "-t1", "in.wav", "none.ka1"}, 10, table,
+       "could not open the ka1 file none.ka1: No such file or directory; a ka1 file is patched, never created: copy "
+       "one first, as in cp examples/blank.ka1 none.ka1\n"},
+      {"short ka1", {{"in.wav", sine}, {"x.ka1", bytes(1000, 0x80)}}, {"--any-wav", "-t1", "in.wav", "x.ka1"}, 10, table,
+       "the ka1 file x.ka1 holds 1000 bytes, fewer than the 1060 of a ka1 file: not patched\n"},
+      {"a folder as the ka1 file", {{"in.wav", sine}}, {"--any-wav", "-t1", "in.wav", "folder"}, 10, table,
+       "could not open the ka1 file folder: Is a directory; name a ka1 file, not a folder\n"},
+      {"the resynthesis over a folder", {{"in.wav", sine}}, {"--any-wav", "-t1", "--out=folder", "in.wav"}, 10, table,
+       "could not write the resynthesis folder: Is a directory; --out=FILE writes it elsewhere\n"},
+  };
+  for (const cli_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    fs::create_directory(dir.path() / "folder");
+    expect_cli(c, dir);
+    EXPECT_FALSE(fs::exists(dir.path() / "none.ka1"));
   }
 }
 

@@ -156,7 +156,7 @@ TEST(CliRecording, AutoFindsThePeriodOfEachKindOfRecording) {
     const std::vector<double> tone = make_tone(c.recipe);
     temp_dir dir;
     write_file(dir.file("in.wav"), c.encode(tone, make_tone(other)));
-    write_file(dir.file("x.ka1"), bytes(1100, 7));
+    write_file(dir.file("x.ka1"), ka1_with_checksum(1100, 7));
     std::vector<std::string> args = c.options;
     for (const char* arg : {"-t24", "in.wav", "x.ka1"}) args.push_back(arg);
     const program_result result = run_partigen(args, dir.path());
@@ -176,7 +176,7 @@ TEST(CliRecording, AutoFindsThePeriodOfEachKindOfRecording) {
         EXPECT_NEAR(levels[h], expected[h], 1) << "harmonic " << h + 1;
       }
     }
-    EXPECT_EQ(read_file(dir.file("x.ka1")), expected_ka1_patch(bytes(1100, 7), levels));
+    EXPECT_EQ(read_file(dir.file("x.ka1")), expected_ka1_patch(ka1_with_checksum(1100, 7), levels));
 
     // out.wav holds the analysed periods at the recording's rate.
     const bytes wave = read_file(dir.file("out.wav"));

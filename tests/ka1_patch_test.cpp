@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,10 +45,13 @@ class Ka1Patch : public testing::Test {
     return bytes;
   }
 
-  // Opens and patches the file at `name`: the failure's message, or "".
+  // Opens and patches the file at `name`: why it failed, or "".
   std::string patch(int32_t trunc, const std::string& name) {
-    result<ka1_file> file = open_ka1_file(name);
-    if (!file) return file.error().message;
+    result<ka1_file, ka1_unopened> file = open_ka1_file(name);
+    if (!file) {
+      if (file.error().error_number != 0) return std::string("not opened: ") + std::strerror(file.error().error_number);
+      return "too short: " + std::to_string(file.error().size);
+    }
     const result<> patched = patch_ka1_file(std::move(*file), harmonic_levels(falling_levels(), trunc));
     return patched ? "" : patched.error().message;
   }
@@ -121,17 +126,17 @@ TEST_F(Ka1Patch, Ka1FileFixesAStaleChecksumEvenWithoutLevels) {
 TEST_F(Ka1Patch, Ka1FileLeavesAShortFileAlone) {
   const std::vector<uint8_t> bytes = pattern(1059);
   write_file(path, bytes);
-  EXPECT_EQ(patch(100, path), "ka1 file too short, not patched\n");
+  EXPECT_EQ(patch(100, path), "too short: 1059");
   EXPECT_EQ(read_file(path), bytes);
   write_file(path, {});
-  EXPECT_EQ(patch(64, path), "ka1 file too short, not patched\n");
+  EXPECT_EQ(patch(64, path), "too short: 0");
   EXPECT_TRUE(read_file(path).empty());
 }
 
 TEST_F(Ka1Patch, Ka1FileNeverCreatesAFile) {
-  EXPECT_EQ(patch(64, path), "could not open ka1 file\n");
+  EXPECT_EQ(patch(64, path), "not opened: No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(patch(64, dir.path().string()), "could not open ka1 file\n");
+  EXPECT_EQ(patch(64, dir.path().string()), "not opened: Is a directory");
 }
 
 }  // namespace

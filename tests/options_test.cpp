@@ -209,10 +209,23 @@ TEST(Options, LongOptionsBadValuesNameTheOptionAndTheValue) {
   }
 }
 
+TEST(Options, AfterALongOptionADoubleDashEndsTheOptions) {
+  const parsed p = parse({"--auto", "--", "-x.wav", "-y.ka1"});
+  ASSERT_TRUE(p.line.ok()) << p.line.error().message;
+  EXPECT_STREQ(p->input, "-x.wav");
+  EXPECT_EQ(p->ka1_file, "-y.ka1");
+  const parsed each = parse({"--auto", "--each", "--", "-a.wav", "--"});
+  ASSERT_TRUE(each.line.ok()) << each.line.error().message;
+  ASSERT_EQ(each->each.size(), 2u);
+  EXPECT_STREQ(each->each[0], "-a.wav");
+  EXPECT_STREQ(each->each[1], "--");
+}
+
 TEST(Options, LongOptionsUnknownOnesAreUsageErrorsAsBefore) {
   const std::string usage = "usage: partigen [options] foo.wav [bar.ka1]\npartigen -h for a help screen\n";
   EXPECT_EQ(parse({"--verbose", "in.wav"}).line.error().message, "-verbose\n" + usage + "code 20\n");
   EXPECT_EQ(parse({"--", "in.wav"}).line.error().message, "-\n" + usage + "code 20\n");
+  EXPECT_EQ(parse({"-t4", "--", "in.wav"}).line.error().message, "-\n" + usage + "code 20\n");
   EXPECT_EQ(parse({"--auto-x"}).line.error().message, "-auto-x\n" + usage + "code 20\n");
   EXPECT_EQ(parse({"--x", "--period=bad"}).line.error().usage, usage_fault::unknown_option);
   EXPECT_EQ(parse({"--period=bad", "--x"}).line.error().usage, std::nullopt);

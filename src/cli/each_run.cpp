@@ -2,10 +2,14 @@
 #include "cli/file_clashes.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/text_stream.hpp"
+#include "common/buffered_file.hpp"
+#include "wav/file_kind.hpp"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -58,9 +62,26 @@ std::vector<each_input> inputs_of(const command_line& line) {
   return inputs;
 }
 
+// Whether the run of `input` will be refused before it forms its outputs:
+// it cannot be opened, or it is no recording of a format the program
+// reads. Such an input writes nothing, so it claims no output's name.
+bool refused_before_outputs(const char* input) {
+  struct stat info {};
+  // A FIFO or a device is read once, by its run.
+  if (stat(input, &info) != 0) return true;
+  if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode);
+  const buffered_file file = open_buffered(input, "rb");
+  if (!file) return true;
+  std::array<uint8_t, file_kind_head> head{};
+  const std::size_t got = std::fread(head.data(), 1, head.size(), file.get());
+  const std::optional<file_kind> kind = file_kind_of(std::span<const uint8_t>(head.data(), got));
+  return !kind || !kind->read;
+}
+
 // Refuses every input whose outputs would land on an input of the run, or
 // on a file that an input before it writes: the later one is refused,
-// nothing is overwritten, and the rest still run. An input's clashes with
+// nothing is overwritten, and the rest still run. An input that will be
+// refused before it forms its outputs claims none. An input's clashes with
 // its own files are its run's to find. Returns whether the runs that are
 // left may go side by side: not when an output is written through (a
 // FIFO, a device), where outputs of several runs would interleave.
@@ -71,6 +92,7 @@ bool refuse_clashing_outputs(std::vector<each_input>& inputs, const run_io& io) 
   std::map<std::string, std::pair<const char*, std::string>> written;
   bool side_by_side = true;
   for (each_input& input : inputs) {
+    if (refused_before_outputs(input.line.input)) continue;
     std::vector<std::pair<std::string, std::string>> claimed;
     for (const output_file& output : outputs_of(input.line, io)) {
       const std::string key = output_key(output);

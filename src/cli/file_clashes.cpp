@@ -63,14 +63,23 @@ std::string output_key(const output_file& output) {
 
 result<> check_outputs(const command_line& line, const run_io& io) {
   if (!line.ka1_file.empty()) {
-    if (const auto kind = sound_file_at(line.ka1_file)) {
-      return failure{fault::output_failed, "the ka1 file " + line.ka1_file + " is a " + std::string(*kind) +
-                                               " file, not a ka1 file: nothing was written\n"};
+    if (const std::optional<std::string> what = foreign_file_at(line.ka1_file)) {
+      return failure{fault::output_failed,
+                     "the ka1 file " + line.ka1_file + " is " + *what + ", not a ka1 file: nothing was written\n"};
     }
   }
-  if (classic_command_line(line)) return {};
   const std::vector<output_file> outputs = outputs_of(line, io);
   const std::string read = line.input != nullptr ? input_key(line.input) : std::string();
+  if (classic_command_line(line)) {
+    // The input is a file that exists: one that does not is reported as
+    // it always was.
+    struct stat info {};
+    const bool exists = line.input != nullptr && stat(line.input, &info) == 0;
+    if (exists && output_key(outputs.front()) == read) {
+      return output_clash(outputs.front(), std::string("the input ") + line.input);
+    }
+    return {};
+  }
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     keys.push_back(output_key(outputs[i]));

@@ -39,9 +39,10 @@ std::string output_key(const output_file& output);
 
 // Fails (fault::output_failed, one line that names both files) when an
 // output of the run is its input or another of its outputs, or when the
-// ka1 file is a sound file. The classic command line keeps what it always
-// did (a run on out.wav replaces it with its own resynthesis, which reads
-// the same), but for the sound file named as the ka1 file.
+// ka1 file is recognisably no ka1 file (a sound file, an image, text...).
+// The classic command line keeps what it always did but for those two
+// that lose a file: its resynthesis replacing its input (a recording
+// named out.wav), and a ka1 file that is something else.
 result<> check_outputs(const command_line& line, const run_io& io);
 
 }  // namespace partigen

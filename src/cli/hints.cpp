@@ -1,6 +1,7 @@
 #include "cli/hints.hpp"
 
 #include "cli/exit_status.hpp"
+#include "cli/long_options.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
 #include "common/buffered_file.hpp"
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -120,6 +123,45 @@ std::string general_reader_hint(const char* program, const command_line& line, c
   return text + "\n";
 }
 
+// Whether two words differ by at most one letter left out, added, changed
+// or two swapped (a Damerau-Levenshtein distance of at most 1).
+bool one_slip_apart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t start = 0;
+  while (start < a.size() && a[start] == b[start]) ++start;
+  if (start == a.size()) return true;
+  if (a.size() == b.size()) {
+    const bool swapped = start + 1 < a.size() && a[start] == b[start + 1] && a[start + 1] == b[start];
+    return a.substr(start + (swapped ? 2 : 1)) == b.substr(start + (swapped ? 2 : 1));
+  }
+  return a.substr(start) == b.substr(start + 1);
+}
+
+// The long option that an argument the parser did not take was likely
+// meant to be: -auto, --Auto, ---json, --atuo. Nothing for an argument
+// that is no near miss, or a real option.
+std::optional<std::string> long_option_meant(std::string_view arg) {
+  if (!arg.starts_with('-')) return std::nullopt;
+  const std::size_t dashes = std::min(arg.find_first_not_of('-'), arg.size());
+  const std::size_t equals = arg.find('=');
+  std::string name(arg.substr(dashes, equals == std::string_view::npos ? std::string_view::npos : equals - dashes));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.size() < 3) return std::nullopt;
+  const std::string_view written = arg.substr(dashes, name.size());
+  for (const long_option_name& option : long_option_names) {
+    const bool exact = name == option.name;
+    // A real option as written is no slip.
+    if (exact && dashes == 2 && written == option.name) return std::nullopt;
+    if (exact || (option.name.size() >= 4 && one_slip_apart(name, option.name))) {
+      std::string meant = "--" + std::string(option.name);
+      if (option.takes_value) meant += equals != std::string_view::npos ? std::string(arg.substr(equals)) : "=...";
+      return meant;
+    }
+  }
+  return std::nullopt;
+}
+
 int place_of(int argc, const char* const* argv, const char* arg) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] == arg) return i;
@@ -139,6 +181,14 @@ std::string usage_hints(int argc, const char* const* argv, std::optional<usage_f
   if (kind == usage_fault::no_argument) {
     return "hint: to find the period of a recording and measure its harmonics: " + shell_word(program) +
            " --auto recording.wav; --help lists every option\n";
+  }
+  if (kind == usage_fault::unknown_option) {
+    for (int i = 1; i < argc; ++i) {
+      if (const std::optional<std::string> meant = long_option_meant(argv[i])) {
+        return "hint: " + std::string(argv[i]) + " is not an option; the one meant is likely " + *meant +
+               ", with two dashes and in lower case\n";
+      }
+    }
   }
   char letter = 0;
   const char* example = "";

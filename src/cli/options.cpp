@@ -51,6 +51,14 @@ result<command_line, command_line_error> checked(const command_line& line) {
   };
   if (auto f = needs_name("out", line.options.out_path, "res/{name}.wav")) return *f;
   if (auto f = needs_name("plot", line.options.plot_path, "res/{name}.svg")) return *f;
+  // Without --each, {name} would be taken as it is, as part of the file's name.
+  const auto stray_name = [&](const char* option, const std::string& path, const char* example) -> std::optional<command_line_error> {
+    if (!line.each.empty() || path.find("{name}") == std::string::npos) return std::nullopt;
+    return bad_value(std::string("--") + option + "=" + path + ": {name} stands for each input's name with --each; " +
+                     "for one input, name the file, as in --" + option + "=" + example + "\n");
+  };
+  if (auto f = stray_name("out", line.options.out_path, "tone.wav")) return *f;
+  if (auto f = stray_name("plot", line.options.plot_path, "tone.svg")) return *f;
   if (line.each.empty() && line.options.jobs != 0) {
     return bad_value(
         "--jobs=" + std::to_string(line.options.jobs) + ": only with --each, which runs several inputs\n");
@@ -70,6 +78,7 @@ result<command_line, command_line_error> checked(const command_line& line) {
 result<command_line, command_line_error> parse_command_line(int argc, const char* const* argv) {
   if (argc <= 1) return usage_failure(usage_fault::no_argument);
   command_line line;
+  bool long_option_seen = false;
   int index = 1;
   for (; index < argc; ++index) {
     const char* arg = argv[index];
@@ -93,15 +102,26 @@ result<command_line, command_line_error> parse_command_line(int argc, const char
     }
     if (std::strcmp(text, "-each") == 0) {
       // Every argument after --each is an input, whatever its form; no ka1
-      // file can be named.
-      for (int rest = index + 1; rest < argc; ++rest) line.each.push_back(argv[rest]);
+      // file can be named. A "--" right after it only says so.
+      int rest = index + 1;
+      if (rest < argc && std::strcmp(argv[rest], "--") == 0) ++rest;
+      for (; rest < argc; ++rest) line.each.push_back(argv[rest]);
       if (line.each.empty()) return bad_value("--each: name the input files after it\n");
       return checked(line);
     }
     if (letter == '-' && text[1] != '\0') {
       const result<bool> applied = apply_long_option(text + 1, line.options);
       if (!applied) return bad_value(applied.error().message);
-      if (*applied) continue;
+      if (*applied) {
+        long_option_seen = true;
+        continue;
+      }
+    }
+    // After a long option, "--" ends the options, so that an input may
+    // start with a dash; the classic command line never had it.
+    if (letter == '-' && text[1] == '\0' && long_option_seen) {
+      ++index;
+      break;
     }
     const value_option* match = nullptr;
     for (const value_option& option : value_options) {

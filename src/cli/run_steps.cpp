@@ -2,6 +2,7 @@
 
 #include "analysis/harmonic_fit.hpp"
 #include "cli/exit_status.hpp"
+#include "cli/output_messages.hpp"
 #include "output/ka1_file.hpp"
 #include "output/ka1_patch.hpp"
 #include "output/run_summary.hpp"
@@ -91,25 +92,30 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
     if (io.summary != nullptr) io.summary->files.push_back(path);
   };
   const std::string& wave_path = options.out_path.empty() ? io.wave_path : options.out_path;
+  const bool detailed = long_options_given(line);
   // An output may go where standard output goes (/dev/stdout): the table
   // comes first there, as it was printed first.
   std::fflush(io.out);
   int status = exit_status::success;
+  const auto failed = [&](const failure& f, const std::string& text) {
+    status = report({f.kind, text}, io);
+  };
   if (const result<> written = write_resynthesis(harmonics, options.trunc, layout, wave_path); !written) {
-    status = report(written.error(), io);
+    failed(written.error(), unwritten_text(written.error().message, "the resynthesis", wave_path, "--out", errno, detailed));
   } else {
     written_file(wave_path);
   }
   if (!line.ka1_file.empty()) {
-    result<ka1_file> file = open_ka1_file(line.ka1_file);
+    result<ka1_file, ka1_unopened> file = open_ka1_file(line.ka1_file);
     if (!file) {
-      status = report(file.error(), io);
+      status = report({fault::output_failed, ka1_unopened_text(line.ka1_file, file.error(), detailed)}, io);
     } else {
       if (options.trunc > ka1::level_slots) {
         print_message("only the first 64 harmonics will be written to the ka1 file\n", io);
       }
+      if (detailed && !ka1_checksum_matches(*file)) print_message(ka1_checksum_warning(line.ka1_file), io);
       if (const result<> patched = patch_ka1_file(std::move(*file), levels); !patched) {
-        status = report(patched.error(), io);
+        failed(patched.error(), ka1_unwritten_text(line.ka1_file, errno, detailed));
       } else {
         written_file(line.ka1_file);
       }
@@ -117,7 +123,7 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
   }
   if (!options.plot_path.empty()) {
     if (const result<> drawn = draw_picture(harmonics, levels, picture, options.plot_path); !drawn) {
-      status = report(drawn.error(), io);
+      failed(drawn.error(), unwritten_text(drawn.error().message, "the picture", options.plot_path, "--plot", errno, detailed));
     } else {
       written_file(options.plot_path);
     }

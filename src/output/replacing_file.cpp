@@ -99,10 +99,13 @@ void take_over_attributes(std::FILE* file, const struct stat& replaced) {
 
 // `replaced`: the regular file at `path`, if there is one.
 bool replace(const std::string& path, const struct stat* replaced, const std::function<bool(std::FILE*)>& write,
-             off_t size) {
+             off_t size, int& failed_with) {
   std::string temporary;
   buffered_file file = create_beside(path, temporary);
-  if (!file) return false;
+  if (!file) {
+    failed_with = errno;
+    return false;
+  }
   // The temporary file goes whatever ends the write, an exception (no
   // memory) included, unless it has become `path`.
   struct remover {
@@ -119,9 +122,15 @@ bool replace(const std::string& path, const struct stat* replaced, const std::fu
   // file system without the call simply allocates later.
   if (size > 0) fallocate(fileno(file.get()), 0, 0, size);
   bool ok = write(file.get());
+  int error = ok ? 0 : errno;
   // A full disk often shows only when the buffer is flushed at the close.
-  ok = std::fclose(file.release()) == 0 && ok;
+  if (std::fclose(file.release()) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   leftover.renamed = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (ok && !leftover.renamed) error = errno;
+  failed_with = error;
   return leftover.renamed;
 }
 
@@ -157,9 +166,16 @@ bool written_through(const std::string& path) { return target_of(path).through; 
 
 result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {
   const output_target target = target_of(path);
-  const bool ok = target.through ? write_through(path, target.descriptor, write)
-                                 : replace(path, target.regular ? &*target.regular : nullptr, write, size);
+  int error = 0;
+  bool ok = false;
+  if (target.through) {
+    ok = write_through(path, target.descriptor, write);
+    error = errno;
+  } else {
+    ok = replace(path, target.regular ? &*target.regular : nullptr, write, size, error);
+  }
   if (ok) return {};
+  errno = error;
   return failure{fault::output_failed, "could not write " + path + "\n"};
 }
 

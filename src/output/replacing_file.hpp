@@ -25,7 +25,8 @@ namespace partigen {
 //    descriptor link to a regular file is appended to, so that nothing
 //    already in it is lost.
 // `write` returns false when a write failed. `size`, when known, is the
-// number of bytes `write` will put. Fails with "could not write PATH".
+// number of bytes `write` will put. Fails with "could not write PATH", with
+// errno saying why (0 when `write` failed and left no reason).
 result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size = 0);
 
 // Whether `path` names something that write_replacing writes through

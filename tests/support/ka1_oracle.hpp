@@ -18,3 +18,8 @@ inline std::vector<uint8_t> expected_ka1_patch(std::vector<uint8_t> before, std:
   before[254] = static_cast<uint8_t>(((sum + 0xA5) % 256) & 0x7F);
   return before;
 }
+
+// A ka1 file of `size` bytes (at least 1060) of `fill`, its checksum right.
+inline std::vector<uint8_t> ka1_with_checksum(std::size_t size, uint8_t fill) {
+  return expected_ka1_patch(std::vector<uint8_t>(size, fill), {});
+}
