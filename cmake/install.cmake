@@ -1,7 +1,7 @@
 # Install rules and packaging.
 #
 #   cmake --install <build dir> --prefix <prefix>   bin/partigen, share/man/man1/partigen.1.gz,
-#                                                   share/doc/partigen/copyright
+#                                                   share/doc/partigen/copyright, share/partigen/blank.ka1
 #   cd <build dir> && cpack -G DEB                  a .deb with the same files under /usr
 
 include(GNUInstallDirs)
@@ -12,6 +12,9 @@ install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 install(TARGETS partigen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where Debian packages keep their licence.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# A blank ka1 file to copy: ka1 files are patched, never created, and the
+# program names this one when a ka1 file is missing.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/blank.ka1 DESTINATION ${CMAKE_INSTALL_DATADIR}/partigen)
 
 # Man pages are installed compressed, as Debian packages carry them. -n keeps
 # the name and time stamp out of the archive, so the bytes are reproducible.

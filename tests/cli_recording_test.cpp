@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,6 +249,30 @@ TEST(CliRecording, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
   glide.amplitudes = {1.0, 0.5, 0.3};
   glide.drift_cents = 700.0;
   const std::vector<double> glide_over_a_fifth = make_moving_tone(glide);
+  // A voice whose pitch falls a major third as it speaks, 103 Hz to 81,
+  // with a little jitter: every probe shows a period, each its own.
+  moving_tone falling_voice;
+  falling_voice.sample_rate = 22050.0;
+  falling_voice.frequency = 91.5;
+  falling_voice.seconds = 0.7;
+  falling_voice.drift_cents = -420.0;
+  falling_voice.jitter_cents = 5.0;
+  for (int h = 1; h <= 24; ++h) {
+    const double f = 91.5 * h;
+    falling_voice.amplitudes.push_back(std::exp(-std::pow((f - 700.0) / 300.0, 2)) + 0.3 / h);
+  }
+  // A bell: partials at 1, 2.756, 5.404 and 8.933 times the lowest, each
+  // dying away faster than the one below it.
+  std::vector<double> bell(88200);
+  const double bell_ratios[] = {1.0, 2.756, 5.404, 8.933};
+  const double bell_amplitudes[] = {1.0, 0.5, 0.3, 0.2};
+  for (std::size_t i = 0; i < bell.size(); ++i) {
+    const double t = static_cast<double>(i) / 44100.0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      bell[i] += 0.3 * bell_amplitudes[k] * std::exp(-t * static_cast<double>(k + 1)) *
+                 std::sin(2.0 * std::numbers::pi * 1046.5 * bell_ratios[k] * t);
+    }
+  }
   const bytes ima = simple_wav(format_of(0x11, 4, 1, 44100), bytes(400, 0));
   const bytes cut = riff_builder{}.chunk("fmt ", format_body(format_of(1, 16, 1, 44100)))
                         .chunk_claiming("data", 1000, bytes(1, 0)).bytes();
@@ -284,8 +309,19 @@ TEST(CliRecording, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
        "no period within reach in samples 0 to 22049: the tone lies above 0.45 of the sample rate, or below 10.77 Hz, "
        "whose period is longer than the 4096 points of the analysis\n"},
       {"a hint an octave below the tone", tone, {"--frequency=220"}, 12,
-       "no steady period within a semitone of 200.4545455 samples (220 Hz) in samples 0 to 44099: give the pitch "
-       "the tone has, try --auto, or take this one as it is with --exact\n"},
+       "no steady period within a semitone of 200.4545455 samples (220 Hz) in samples 0 to 44099: take this period "
+       "as it is with --exact, or choose where the tone holds with -b and -e\n"},
+      {"a voice whose pitch falls", simple_wav(format_of(1, 16, 1, 22050), pcm16_bytes(scaled<int16_t>(make_moving_tone(falling_voice), 9000))),
+       {"--auto"}, 12,
+       "no steady period in samples 0 to 15433: the pitch glides further than a semitone, or notes sound with no "
+       "common period; choose one note with -b and -e, or give its pitch with --frequency\n"},
+      {"a bell", mono16(bell), {"--auto"}, 12,
+       "no period in samples 0 to 88199: the tone's partials form no harmonic series (as a bell's or a mallet's do), "
+       "so no period holds them; give the pitch heard with --frequency and --exact\n"},
+      {"one sample that is not silent", simple_wav(format_of(1, 16, 1, 44100), pcm16_bytes({5000})), {"--auto"}, 12,
+       "too few samples to find a period in samples 0 to 0\n"},
+      {"a recording with no samples", simple_wav(format_of(1, 16, 1, 44100), {}), {"--auto"}, 9,
+       "in.wav holds no samples: the recording is empty\n"},
       {"a glide over a fifth", mono16(glide_over_a_fifth), {"--auto"}, 12,
        "no steady period in samples 0 to 66149: the pitch glides further than a semitone, or notes sound with no "
        "common period; choose one note with -b and -e, or give its pitch with --frequency\n"},
@@ -309,6 +345,53 @@ TEST(CliRecording, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
     EXPECT_EQ(read_file(dir.file("x.ka1")), bytes(1060, 1));
+  }
+}
+
+// Silence before the tone or after it, digital or with a faint noise
+// floor, is not where the tone is: the stretch lies inside the tone, and
+// the pitch read is the same to a cent or two (a vibrato's mean depends a
+// little on which of its cycles are taken).
+TEST(CliRecording, SilenceAtEitherEndNeitherDecidesTheVerdictNorTheStretch) {
+  moving_tone sung;
+  sung.sample_rate = 44100.0;
+  sung.frequency = 220.0;
+  sung.seconds = 2.0;
+  sung.vibrato_cents = 30.0;
+  sung.amplitudes = {1.0, 0.8, 0.5, 0.6, 0.3, 0.2, 0.1};
+  const std::vector<double> tone = make_moving_tone(sung);
+  const auto padded = [&](double before, double after, double floor) {
+    std::vector<double> samples(static_cast<std::size_t>(before * 44100.0), 0.0);
+    samples.insert(samples.end(), tone.begin(), tone.end());
+    samples.resize(samples.size() + static_cast<std::size_t>(after * 44100.0), 0.0);
+    tone_random random(3);
+    for (double& v : samples) v += floor * random.gaussian();
+    return samples;
+  };
+  const struct {
+    const char* what;
+    double before, after, floor;
+  } cases[] = {
+      {"the tone alone", 0.0, 0.0, 0.0},       {"0.1 s of silence before", 0.1, 0.0, 0.0},
+      {"0.75 s of silence after", 0.0, 0.75, 0.0}, {"silence at both ends", 0.3, 0.75, 0.0},
+      {"a noise floor 60 dB down at both ends", 0.3, 0.75, 0.001},
+  };
+  double first_frequency = 0.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    write_file(dir.file("in.wav"), simple_wav(format_of(1, 16, 1, 44100), pcm16_bytes(scaled<int16_t>(padded(c.before, c.after, c.floor), 9000))));
+    const program_result result = run_partigen({"--auto", "in.wav"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto fields = tone_fields(result.out);
+    const double frequency = std::stod(fields.at("frequency"));
+    if (first_frequency == 0.0) first_frequency = frequency;
+    EXPECT_NEAR(1200.0 * std::log2(frequency / first_frequency), 0.0, 2.0);
+    const std::string stretch = fields.at("stretch");
+    const double from = std::stod(stretch.substr(0, stretch.find("..")));
+    const double to = std::stod(stretch.substr(stretch.find("..") + 2));
+    EXPECT_GE(from, c.before * 44100.0);
+    EXPECT_LE(to, c.before * 44100.0 + static_cast<double>(tone.size()));
   }
 }
 

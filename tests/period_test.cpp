@@ -258,6 +258,7 @@ TEST(Period, FindPeriodSaysWhyThereIsNone) {
       {"a constant", std::vector<double>(1000, 128.0), no_period::silence},
       {"nothing", {}, no_period::too_short},
       {"a tenth of a period", std::vector<double>(a3.begin() + 10000, a3.begin() + 10020), no_period::too_short},
+      {"one sample, not silent", {0.5}, no_period::too_short},
       {"white noise", noise, no_period::noise},
       {"a tritone: no common period", sum_of(a3, tritone), no_period::unsteady},
       {"a semitone: no common period", sum_of(a3, semitone), no_period::unsteady},

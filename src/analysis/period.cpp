@@ -102,6 +102,21 @@ bool moves(const period_stages::phase_track& track) {
   return fit.largest_departure > moving_departure && fit.largest_departure > departure_above_noise * fit.departure_noise;
 }
 
+// Probes that clearly repeat (a voice, an instrument) tell a pitch that
+// moves from noise: where most of them show a period, each its own, but
+// the measured part does not repeat after one, the pitch glides or wavers.
+constexpr double clearly_voiced = 0.8;
+
+// The median of the probes' correlations at their periods, 0 for a probe
+// that shows none.
+double median_clarity(const std::vector<period_stages::probe>& found) {
+  std::vector<double> clarity;
+  for (const period_stages::probe& p : found) clarity.push_back(p.clear ? p.clarity : 0.0);
+  if (clarity.empty()) return 0.0;
+  std::nth_element(clarity.begin(), clarity.begin() + static_cast<std::ptrdiff_t>(clarity.size() / 2), clarity.end());
+  return clarity[clarity.size() / 2];
+}
+
 }  // namespace
 
 period_search find_period(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
@@ -115,11 +130,13 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
 
   // 1. The region less its mean; the loud part. A region too short for even
   // the shortest period looked for is read no further than its outline.
+  // Too short comes first: a region of one sample is all one value, and
+  // too short to tell whether it is silent.
+  const std::optional<periods_wanted> wanted = periods_looked_for(n, sample_rate, limits);
+  if (!wanted) return none(no_period::too_short);
   const region_outline whole = outline(samples, first, n);
   if (whole.silent) return none(no_period::silence);
   const region_signal x(samples, first, n, whole.mean);
-  const std::optional<periods_wanted> wanted = periods_looked_for(n, sample_rate, limits);
-  if (!wanted) return none(no_period::too_short);
   const region_part loud = loud_part(x, wanted->frame);
 
   // 2. Probes over the loud part, and the run of them that agrees: first
@@ -135,9 +152,16 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   std::optional<prober> probes;
   std::vector<probe> found;
   pitch_run run;
+  // Whether a probe anywhere showed a period: a voiced tone whose pitch
+  // moves too far for the longer probes to see one is no noise.
+  bool some_period_seen = false;
+  // Whether most probes of a pass clearly repeat.
+  bool voiced = false;
   for (;;) {
     probes.emplace(x, lags.shortest, lags.longest, lags.longest);
     found = probes->measure(probe_starts(loud, probes->length()));
+    some_period_seen = some_period_seen || std::any_of(found.begin(), found.end(), [](const probe& p) { return p.clear; });
+    voiced = voiced || median_clarity(found) >= clearly_voiced;
     run = longest_agreeing_run(found);
     const bool holds = run.count > 0 && !(found.size() >= 4 && run.count * 4 < found.size());
     if (holds || lags.longest == all->longest) break;
@@ -158,7 +182,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
       const pitch_run far = longest_agreeing_run(further);
       if (far.count * 2 > further.size() && far.coarse > lags.longest) return none(no_period::out_of_range);
     }
-    return none(lines > 0.5 ? no_period::unsteady : no_period::noise);
+    return none(lines > 0.5 || some_period_seen ? no_period::unsteady : no_period::noise);
   }
   probes.reset();
   // A pitch under vibrato agrees with itself only loosely from probe to
@@ -216,7 +240,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
       track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
     }
     if (!reason && track && part.count <= steady.count) track.reset();
-    if (reason && !track) return none(*reason);
+    if (reason && !track) return none(*reason == no_period::noise && voiced ? no_period::unsteady : *reason);
     if (track) {
       r.period = 1.0 / track->fit.mean_slope;
       if (r.period < wanted->shortest_period || r.period > lags.longest) return none(no_period::out_of_range);
@@ -225,7 +249,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     }
   }
   if (!track) {
-    if (lines.outside_range) return none(no_period::out_of_range);
+    if (lines.outside_range) return none(lines.inharmonic ? no_period::inharmonic : no_period::out_of_range);
     const region_part kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
     if (kept.count != steady.count) {
       steady = kept;

@@ -32,6 +32,7 @@ enum class no_period {
                  // for: above 0.45 of the rate, or longer than the points
   unsteady,   // tones, but no period that holds over the region: a chord
               // with no common period, a pitch that glides or wavers
+  inharmonic,  // a tone whose partials form no harmonic series: a bell
 };
 
 // A period found in a region.

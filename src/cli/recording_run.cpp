@@ -109,6 +109,10 @@ failure no_period_found(no_period reason, const sample_range& region, double sam
                     region_text(region).c_str(), sample_rate / max_points, max_points);
       return {fault::no_period, text};
     }
+    case no_period::inharmonic:
+      return {fault::no_period, "no period in " + region_text(region) +
+                                    ": the tone's partials form no harmonic series (as a bell's or a mallet's do), so "
+                                    "no period holds them; give the pitch heard with --frequency and --exact\n"};
     case no_period::unsteady:
       break;
   }
@@ -139,10 +143,11 @@ constexpr double hint_reach = 1.07;
 
 failure no_period_near(double hint, no_period reason, const sample_range& region, double sample_rate) {
   char text[400];
-  if (reason == no_period::out_of_range || reason == no_period::noise || reason == no_period::unsteady) {
+  if (reason == no_period::out_of_range || reason == no_period::noise || reason == no_period::unsteady ||
+      reason == no_period::inharmonic) {
     std::snprintf(text, sizeof text,
-                  "no steady period within a semitone of %.10g samples (%.6g Hz) in %s: give the pitch the tone "
-                  "has, try --auto, or take this one as it is with --exact\n",
+                  "no steady period within a semitone of %.10g samples (%.6g Hz) in %s: take this period as it "
+                  "is with --exact, or choose where the tone holds with -b and -e\n",
                   hint, sample_rate / hint, region_text(region).c_str());
     return {fault::no_period, text};
   }
@@ -293,6 +298,9 @@ int run_recording(const command_line& line, const run_io& io) {
         recording->channels, recording->sample_rate, static_cast<int64_t>(recording->frames)};
   }
   if (const result<> usable = check_sample_values(*recording); !usable) return report(usable.error(), io);
+  if (recording->frames == 0) {
+    return report({fault::bad_stretch, std::string(line.input) + " holds no samples: the recording is empty\n"}, io);
+  }
 
   if (line.options.period_from == period_source::stretch) return analyse_stretch_as_period(*recording, *bytes, line, io);
   return analyse_tone(*recording, *bytes, line, io);

@@ -17,6 +17,8 @@ inline const char* reason_name(no_period reason) {
       return "out of range";
     case no_period::unsteady:
       return "unsteady";
+    case no_period::inharmonic:
+      return "inharmonic";
   }
   return "?";
 }

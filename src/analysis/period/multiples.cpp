@@ -206,6 +206,7 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
   // the rate, say).
   if (!strongest_held) {
     out.outside_range = true;
+    out.inharmonic = out.strongest * shortest < 1.0;
     return out;
   }
   // Whether the period p holds line l: as one of its harmonics, or as the

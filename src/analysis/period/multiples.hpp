@@ -66,6 +66,10 @@ struct line_verdict {
   // harmonics of a period shorter than the shortest looked for, or the
   // period does not hold the strongest line at all.
   bool outside_range = false;
+  // The period does not hold the strongest line, though that line lies
+  // within the range: the partials form no harmonic series (a bell, a
+  // mallet instrument), and no period holds them.
+  bool inharmonic = false;
 };
 // Whether a period `p` shorter than the one measured could be heard from
 // the lines alone through aliasing is confirmed by `repeats(p)`.

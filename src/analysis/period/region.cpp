@@ -79,8 +79,16 @@ region_part loud_part(const region_signal& x, int64_t frame) {
   while (level[at(first)] < top - 30.0) ++first;
   int64_t last = frames - 1;
   while (level[at(last)] < top - 30.0) --last;
-  const int64_t from = first * frame;
-  const int64_t to = last == frames - 1 ? n : (last + 1) * frame;
+  int64_t from = first * frame;
+  int64_t to = last == frames - 1 ? n : (last + 1) * frame;
+  // Its ends to a sixteenth of a frame: the first and the last frame may
+  // hold silence before the tone or after it, which would otherwise have
+  // the probes and the steady part begin or end in it.
+  const int64_t step = std::max<int64_t>(1, frame / 16);
+  const int64_t first_end = std::min(to, from + frame) - step;
+  while (from < first_end && level_db(x, from, step) < top - 30.0) from += step;
+  const int64_t last_start = std::max(from, to - frame) + step;
+  while (to > last_start && level_db(x, to - step, step) < top - 30.0) to -= step;
   return {from, to - from};
 }
 

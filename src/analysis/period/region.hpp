@@ -64,7 +64,7 @@ region_outline outline(const sample_source& samples, int64_t first, int64_t n);
 double level_db(const region_signal& x, int64_t from, int64_t count);
 
 // The loud part: from the first to the last frame within 30 dB of the
-// loudest.
+// loudest, less what those two frames hold before and after the tone.
 region_part loud_part(const region_signal& x, int64_t frame);
 
 }  // namespace period_stages
