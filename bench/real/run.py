@@ -196,6 +196,9 @@ def main():
     parser.add_argument("--results", default=os.path.join(HERE, "results"))
     parser.add_argument("--kinds", default=",".join(KINDS), help="comma-separated subset of " + ",".join(KINDS))
     parser.add_argument("--summary-only", action="store_true", help="print the table of an earlier results.csv")
+    parser.add_argument("--praat-from", metavar="CSV",
+                        help="take Praat's answers from the results.csv of an earlier run on the same corpus "
+                             "instead of running Praat again (its times are then those of that run)")
     args = parser.parse_args()
 
     os.makedirs(args.results, exist_ok=True)
@@ -216,6 +219,11 @@ def main():
     with open(manifest, newline="") as f:
         entries = [row for row in csv.DictReader(f) if row["kind"] in wanted]
 
+    earlier = {}
+    if args.praat_from:
+        with open(args.praat_from, newline="") as f:
+            earlier = {row["file"]: row for row in csv.DictReader(f)}
+
     rows = []
     with tempfile.TemporaryDirectory(prefix="partigen-real-") as workdir:
         for count, entry in enumerate(entries, 1):
@@ -223,7 +231,12 @@ def main():
             rate = int(entry["rate"])
             p_hz, p_why, p_s = run_partigen(binary, path, workdir)
             floor, ceiling = praat_range(entry["kind"], rate, duration(path))
-            q_hz, q_why, q_s = run_praat(path, floor, ceiling)
+            if entry["file"] in earlier:
+                kept = earlier[entry["file"]]
+                q_hz = float(kept["praat_hz"]) if kept["praat_hz"] else None
+                q_why, q_s = kept["praat_note"], float(kept["praat_s"])
+            else:
+                q_hz, q_why, q_s = run_praat(path, floor, ceiling)
             nominal = float(entry["hz"]) if entry["hz"] else None
             row = dict(entry)
             row.update({

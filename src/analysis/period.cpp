@@ -249,7 +249,10 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     }
   }
   if (!track) {
-    if (lines.outside_range) return none(lines.inharmonic ? no_period::inharmonic : no_period::out_of_range);
+    // Partials off any harmonic series are told only of a tone whose probes
+    // agree closely: a pitch that moves smears its lines off the series.
+    if (lines.inharmonic) return none(pitch_may_move ? no_period::unsteady : no_period::inharmonic);
+    if (lines.outside_range) return none(no_period::out_of_range);
     const region_part kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
     if (kept.count != steady.count) {
       steady = kept;

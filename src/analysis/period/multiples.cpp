@@ -205,8 +205,8 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
   // of a tone whose own period lies outside the range (just below half
   // the rate, say).
   if (!strongest_held) {
-    out.outside_range = true;
     out.inharmonic = out.strongest * shortest < 1.0;
+    out.outside_range = !out.inharmonic;
     return out;
   }
   // Whether the period p holds line l: as one of its harmonics, or as the

@@ -64,11 +64,11 @@ struct line_verdict {
   double strongest = 0.0;
   // The tone's own period lies outside the range: its lines are all
   // harmonics of a period shorter than the shortest looked for, or the
-  // period does not hold the strongest line at all.
+  // period does not hold the strongest line, which lies above the range.
   bool outside_range = false;
   // The period does not hold the strongest line, though that line lies
   // within the range: the partials form no harmonic series (a bell, a
-  // mallet instrument), and no period holds them.
+  // mallet instrument), or a pitch that moves smears them off it.
   bool inharmonic = false;
 };
 // Whether a period `p` shorter than the one measured could be heard from
