@@ -20,10 +20,7 @@
 // 0.03 cent, the levels right on (nearly) every tone. Each tone that misses
 // a goal is listed on standard error.
 #include "analysis/level_scale.hpp"
-#include "analysis/partials.hpp"
-#include "analysis/period.hpp"
-#include "analysis/period_analysis.hpp"
-#include "analysis/stretch_analysis.hpp"
+#include "analysis/tone.hpp"
 #include "support/tone.hpp"
 
 #include <benchmark/benchmark.h>
@@ -64,11 +61,11 @@ outcome study(int i, tone_random& random, bool report) {
   const std::vector<double> samples = make_tone(recipe);
 
   outcome out;
-  const period_search search = find_period(samples, rate);
+  const auto reading = read_tone(sample_span(samples), rate, 0, static_cast<int64_t>(samples.size()) - 1, {});
   const double exact = rate / frequency;
-  if (search.found) {
+  if (reading) {
     out.found = true;
-    out.cents = std::fabs(1200.0 * std::log2(search.found->period / exact));
+    out.cents = std::fabs(1200.0 * std::log2(reading->found->period / exact));
   }
   int wrong = 0;
   int checked = 0;
@@ -76,8 +73,8 @@ outcome study(int i, tone_random& random, bool report) {
   int first_exact = 0;
   int first_read = 0;
   // As --auto reads it: the groups laid out one by one, read partial by partial.
-  if (const auto points = search.found ? lay_period_groups(sample_span(samples), *search.found) : std::nullopt) {
-    const spectrum harmonics = read_partials(*points).harmonics;
+  if (reading) {
+    const spectrum& harmonics = reading->harmonics;
     const double strongest = *std::max_element(recipe.amplitudes.begin(), recipe.amplitudes.end());
     for (std::size_t h = 1; h <= recipe.amplitudes.size(); ++h) {
       const int expected = level_for_ratio(recipe.amplitudes[h - 1] / strongest);
@@ -99,7 +96,7 @@ outcome study(int i, tone_random& random, bool report) {
                  : noise == 1 ? "40 dB"
                               : "25 dB");
     if (!out.found)
-      std::fprintf(stderr, "no period (reason %d)\n", static_cast<int>(search.reason));
+      std::fprintf(stderr, "no period (reason %d)\n", static_cast<int>(reading.error().reason));
     else if (wrong == 0)
       std::fprintf(stderr, "%.4f cents\n", out.cents);
     else

@@ -2,9 +2,7 @@
 // and transform them: ten seconds at 48000 samples per second (and one
 // second for comparison), a sawtooth at 196.3 Hz in 40 dB of noise with an
 // attack and a release.
-#include "analysis/period.hpp"
-#include "analysis/period_analysis.hpp"
-#include "analysis/stretch_analysis.hpp"
+#include "analysis/tone.hpp"
 #include "support/tone.hpp"
 
 #include <benchmark/benchmark.h>
@@ -26,11 +24,9 @@ std::vector<double> tone(double seconds) {
 void BM_period_and_analysis(benchmark::State& state) {
   const std::vector<double> samples = tone(static_cast<double>(state.range(0)));
   for (auto _ : state) {
-    const period_search search = find_period(samples, 48000.0);
-    if (!search.found) return state.SkipWithError("no period found");
-    const auto points = resample_periods(samples, *search.found);
-    if (!points) return state.SkipWithError("no periods to analyse");
-    benchmark::DoNotOptimize(harmonic_spectrum(analyse_points(points->points), *points));
+    const auto read = read_tone(sample_span(samples), 48000.0, 0, static_cast<int64_t>(samples.size()) - 1, {});
+    if (!read) return state.SkipWithError("no period found");
+    benchmark::DoNotOptimize(read->harmonics);
   }
 }
 

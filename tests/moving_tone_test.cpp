@@ -5,6 +5,7 @@
 #include "analysis/partials.hpp"
 #include "analysis/period.hpp"
 #include "analysis/period_analysis.hpp"
+#include "analysis/tone.hpp"
 #include "support/moving_tone.hpp"
 #include "support/tone.hpp"
 
@@ -26,19 +27,6 @@ std::vector<double> partial_amplitudes(uint64_t seed) {
   std::vector<double> out;
   for (int h = 1; h <= 24; ++h) out.push_back(std::pow(10.0, (-20.0 * std::log10(h) - 10.0 * random.uniform()) / 20.0));
   return out;
-}
-
-struct reading {
-  found_period found;
-  partial_reading partials;
-};
-
-std::optional<reading> read_tone(const std::vector<double>& samples, double rate) {
-  const period_search search = find_period(samples, rate);
-  if (!search.found) return std::nullopt;
-  const std::optional<period_points> taken = lay_period_groups(sample_span(samples), *search.found);
-  if (!taken) return std::nullopt;
-  return reading{*search.found, read_partials(*taken)};
 }
 
 double cents(double a, double b) { return 1200.0 * std::log2(a / b); }
@@ -85,9 +73,9 @@ TEST(MovingTone, EveryPartialWithinOneLevel) {
     tone.subharmonic = std::pow(10.0, c.subharmonic_db / 20.0);
     if (c.snr_db < 200) tone.snr_db = c.snr_db;
     const std::vector<double> samples = make_moving_tone(tone);
-    const std::optional<reading> read = read_tone(samples, tone.sample_rate);
-    ASSERT_TRUE(read);
-    const found_period& found = read->found;
+    const auto read = read_tone(sample_span(samples), tone.sample_rate, 0, static_cast<int64_t>(samples.size()) - 1, {});
+    ASSERT_TRUE(read && read->found);
+    const found_period& found = *read->found;
     const double mean = mean_frequency(tone, found.steady_first, found.steady_count);
     EXPECT_NEAR(cents(tone.sample_rate / found.period, mean), 0.0, 1.0);
     EXPECT_GE(found.spread_cents, c.spread_low);
@@ -95,7 +83,7 @@ TEST(MovingTone, EveryPartialWithinOneLevel) {
     EXPECT_NEAR(found.vibrato_rate, c.rate_found, 0.3);
 
     const double strongest = *std::max_element(tone.amplitudes.begin(), tone.amplitudes.end());
-    const spectrum& s = read->partials.harmonics;
+    const spectrum& s = read->harmonics;
     std::string misses;
     for (int h = 1; h <= static_cast<int>(tone.amplitudes.size()); ++h) {
       const int truth = level_for_ratio(tone.amplitudes[static_cast<std::size_t>(h - 1)] / strongest);
@@ -108,7 +96,7 @@ TEST(MovingTone, EveryPartialWithinOneLevel) {
         misses += std::to_string(level - truth);
       }
       if (c.stretch > 0.0) {
-        EXPECT_NEAR(read->partials.ratios[static_cast<std::size_t>(h)], tone.ratio(h), 0.002 * h) << "partial " << h;
+        EXPECT_NEAR(read->ratios[static_cast<std::size_t>(h)], tone.ratio(h), 0.002 * h) << "partial " << h;
       }
     }
     EXPECT_EQ(misses, "") << "partial:error";

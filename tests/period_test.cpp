@@ -3,6 +3,7 @@
 // Every tone is made here with an exactly known period.
 #include "analysis/level_scale.hpp"
 #include "analysis/period.hpp"
+#include "analysis/tone.hpp"
 #include "analysis/period_analysis.hpp"
 #include "analysis/resample.hpp"
 #include "analysis/stretch_analysis.hpp"
@@ -64,17 +65,17 @@ std::string describe(const tone_recipe& r) {
   return text;
 }
 
-// The whole analysis of a tone: find the period, lay periods onto points,
-// transform them, take the harmonics. Checks the period against the exact
+// The whole analysis of a tone, as --auto reads it (read_tone): find the
+// period, lay groups of periods onto points, read the partials. Checks the period against the exact
 // one and every harmonic at `floor` or above against the level of its exact
 // amplitude; without noise, the magnitudes themselves against the exact
 // amplitudes, which holds only when harmonic h lands on bin k * h.
 void expect_analysed(const tone_recipe& recipe, double relative_error, int floor) {
   SCOPED_TRACE(describe(recipe));
   const std::vector<double> samples = make_tone(recipe);
-  const period_search search = find_period(samples, recipe.sample_rate);
-  ASSERT_TRUE(search.found) << "reason " << static_cast<int>(search.reason);
-  const found_period& found = *search.found;
+  const auto read = read_tone(sample_span(samples), recipe.sample_rate, 0, static_cast<int64_t>(samples.size()) - 1, {});
+  ASSERT_TRUE(read) << "reason " << reason_name(read.error().reason);
+  const found_period& found = *read->found;
   const double exact = recipe.sample_rate / recipe.frequency;
   EXPECT_NEAR(found.period / exact, 1.0, relative_error) << found.period << " for " << exact;
   // The steady part leaves out the attack and the release.
@@ -82,12 +83,11 @@ void expect_analysed(const tone_recipe& recipe, double relative_error, int floor
   EXPECT_LE(found.steady_first + found.steady_count,
             std::llround((recipe.seconds - recipe.release) * recipe.sample_rate));
 
-  const auto points = resample_periods(samples, found);
-  ASSERT_TRUE(points);
+  const period_points* points = &read->taken;
   // Never fewer points than samples, but for a span within a hair of a
   // whole number of samples, which takes that number.
   EXPECT_GE(points->points.count, points->periods * found.period * (1.0 - 1e-9));
-  const spectrum harmonics = harmonic_spectrum(analyse_points(points->points), *points);
+  const spectrum& harmonics = read->harmonics;
   const double strongest = *std::max_element(recipe.amplitudes.begin(), recipe.amplitudes.end());
   const double scale = points->points.count / 2.0;  // a unit sine reads n / 2 in its bin
   for (std::size_t h = 1; h <= recipe.amplitudes.size(); ++h) {

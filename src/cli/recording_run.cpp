@@ -1,7 +1,6 @@
 #include "analysis/period.hpp"
-#include "analysis/partials.hpp"
-#include "analysis/period_analysis.hpp"
 #include "analysis/stretch_analysis.hpp"
+#include "analysis/tone.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
 #include "output/run_summary.hpp"
@@ -137,22 +136,23 @@ failure periods_do_not_fit(double period, double sample_rate, const sample_range
   return {fault::bad_stretch, text};
 }
 
-// A period or frequency given without --exact is a hint: the period is
-// sought within a little over a semitone of it.
-constexpr double hint_reach = 1.07;
-
 failure no_period_near(double hint, no_period reason, const sample_range& region, double sample_rate) {
+  if (reason == no_period::silence) return no_period_found(reason, region, sample_rate);
   char text[400];
-  if (reason == no_period::out_of_range || reason == no_period::noise || reason == no_period::unsteady ||
-      reason == no_period::inharmonic) {
-    std::snprintf(text, sizeof text,
-                  "no steady period within a semitone of %.10g samples (%.6g Hz) in %s: take this period as it "
-                  "is with --exact, or choose where the tone holds with -b and -e\n",
-                  hint, sample_rate / hint, region_text(region).c_str());
-    return {fault::no_period, text};
+  std::snprintf(text, sizeof text,
+                "no steady period within a semitone of %.10g samples (%.6g Hz) in %s: take this period as it "
+                "is with --exact, or choose where the tone holds with -b and -e\n",
+                hint, sample_rate / hint, region_text(region).c_str());
+  return {fault::no_period, text};
+}
+
+failure tone_not_read(const tone_failure& why, const sample_range& region, double sample_rate) {
+  switch (why.what) {
+    case tone_failure::kind::no_period: return no_period_found(why.reason, region, sample_rate);
+    case tone_failure::kind::no_period_near: return no_period_near(why.period, why.reason, region, sample_rate);
+    case tone_failure::kind::does_not_fit: break;
   }
-  if (reason == no_period::too_short) return periods_do_not_fit(hint, sample_rate, region);
-  return no_period_found(reason, region, sample_rate);
+  return periods_do_not_fit(why.period, sample_rate, region);
 }
 
 // One line that a person reads and a script splits at blanks and "=";
@@ -195,43 +195,20 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
   if (const result<> checked = check_region(options, region, frames); !checked) return report(checked.error(), io);
   const sample_source& samples = recording.samples;
 
-  double period = 0.0;
-  std::optional<period_points> taken;
-  std::optional<found_period> found;
-  const bool hinted = options.period_from != period_source::search && !options.exact;
-  if (options.period_from == period_source::search || hinted) {
-    double hint = 0.0;
-    if (hinted) {
-      hint = options.period_from == period_source::given_period ? options.period
-                                                                : period_from_frequency(options.frequency, rate);
-      if (hint > max_points) return report(periods_do_not_fit(hint, rate, region), io);
-    }
-    period_search search = find_period(samples, rate, region.begin, region.end);
-    if (hinted) {
-      // The period the search finds on its own stands where it lies near the
-      // hint; otherwise the search looks again, only near it.
-      period_limits limits;
-      limits.shortest_period = std::max(limits.shortest_period, hint / hint_reach);
-      limits.longest_period = std::min(limits.longest_period, hint * hint_reach);
-      if (!search.found || search.found->period < limits.shortest_period ||
-          search.found->period > limits.longest_period)
-        search = find_period(samples, rate, region.begin, region.end, limits);
-    }
-    if (!search.found && hinted) return report(no_period_near(hint, search.reason, region, rate), io);
-    if (!search.found) return report(no_period_found(search.reason, region, rate), io);
-    found = std::move(search.found);
-    period = found->period;
-    taken = lay_period_groups(samples, *found);
-  } else {
-    period = options.period_from == period_source::given_period ? options.period
-                                                                : period_from_frequency(options.frequency, rate);
-    taken = resample_periods(samples, period, region.begin, region.end - region.begin + 1);
+  tone_request request;
+  if (options.period_from != period_source::search) {
+    request.period = options.period_from == period_source::given_period ? options.period
+                                                                        : period_from_frequency(options.frequency, rate);
+    request.source = options.exact ? tone_request::period_from::exact : tone_request::period_from::hint;
   }
-  if (!taken) return report(periods_do_not_fit(period, rate, region), io);
+  const result<tone_reading, tone_failure> reading = read_tone(samples, rate, region.begin, region.end, request);
+  if (!reading) return report(tone_not_read(reading.error(), region, rate), io);
+  const period_points* taken = &reading->taken;
+  const found_period* found = reading->found ? &*reading->found : nullptr;
 
   const double frequency = rate / taken->period;
   const note nearest = nearest_note(frequency);
-  if (!options.json) print(tone_line(*taken, frequency, nearest, found ? &*found : nullptr), io.out);
+  if (!options.json) print(tone_line(*taken, frequency, nearest, found), io.out);
   if (io.summary != nullptr) {
     io.summary->first = taken->first;
     io.summary->last = taken->end;
@@ -245,12 +222,6 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
     }
   }
   if (options.verbose) print(point_listing(taken->points), io.out);
-  // Groups laid out apart are read partial by partial; a sum of groups
-  // is read at the harmonics' bins.
-  partial_reading partials;
-  if (!taken->separate.empty()) partials = read_partials(*taken);
-  const spectrum harmonics =
-      taken->separate.empty() ? harmonic_spectrum(analyse_points(taken->points), *taken) : partials.harmonics;
   // out.wav holds the k periods that were analysed, in as many samples as
   // they span at the recording's rate, so that it plays at the tone's pitch.
   const resynthesis_layout layout{
@@ -271,10 +242,11 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
         [&](int64_t i) { return taken->points.sum[static_cast<std::size_t>(i)]; }, one_period);
   }
   if (file.shrank()) return report(input_shrank, io);
-  const int status = write_outputs(harmonics, line, layout, picture, io);
+  const int status = write_outputs(reading->harmonics, line, layout, picture, io);
   if (io.summary != nullptr) {
+    const std::vector<double>& ratios = reading->ratios;
     for (run_summary::harmonic& h : io.summary->harmonics)
-      if (h.number < static_cast<int32_t>(partials.ratios.size())) h.ratio = partials.ratios[static_cast<std::size_t>(h.number)];
+      if (h.number < static_cast<int32_t>(ratios.size())) h.ratio = ratios[static_cast<std::size_t>(h.number)];
   }
   return status;
 }

@@ -1,5 +1,7 @@
 #include "analysis/period/multiples.hpp"
 
+#include "analysis/real_transform.hpp"
+
 #include "analysis/fft.hpp"
 #include "analysis/kaiser_window.hpp"
 #include "analysis/period/lag_correlation.hpp"
@@ -109,11 +111,10 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
   // The four-term Blackman-Harris window: its side lobes lie 92 dB down,
   // far below the weakest line that counts, where a Hann window's would
   // count as lines of their own beside a strong one.
-  const sample_buffer samples = x.window(part.first + (part.count - n) / 2, n);
+  sample_buffer samples = x.window(part.first + (part.count - n) / 2, n);
   const int32_t half = n / 2;
   // The window is symmetric about the middle: each weight serves two
   // samples, and its cosine turns by a fixed step from one to the next.
-  std::vector<double> windowed(at(n));
   const double step = 2.0 * pi / static_cast<double>(n);
   const double step_cos = std::cos(step);
   const double step_sin = std::sin(step);
@@ -123,68 +124,51 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
     // cos 2u and cos 3u from cos u.
     const double cu = u_cos;
     const double w = 0.35875 - 0.48829 * cu + 0.14128 * (2.0 * cu * cu - 1.0) - 0.01168 * (4.0 * cu * cu - 3.0) * cu;
-    windowed[at(t)] = samples[at(t)] * w;
-    windowed[at(n - 1 - t)] = samples[at(n - 1 - t)] * w;
+    samples[at(t)] *= w;
+    samples[at(n - 1 - t)] *= w;
     const double next = u_cos * step_cos - u_sin * step_sin;
     u_sin = u_cos * step_sin + u_sin * step_cos;
     u_cos = next;
   }
-  // A real signal of n samples through a transform of n / 2: the even
-  // samples as the real parts, the odd ones as the imaginary parts; its
-  // bins E[k] + e^(-2 pi i k / n) O[k] are taken apart from the symmetry.
-  std::vector<cplx> data(at(half));
-  std::vector<cplx> other(at(half));
-  for (int32_t m = 0; m < half; ++m) data[at(m)] = {windowed[at(2 * m)], windowed[at(2 * m + 1)]};
-  const cplx* packed = fft(data.data(), other.data(), half);
-  std::vector<cplx> z(at(half));
-  double turn_cos = 1.0;
-  double turn_sin = 0.0;
-  const double half_step_cos = std::cos(step);
-  const double half_step_sin = -std::sin(step);
-  for (int32_t k = 0; k < half; ++k) {
-    const cplx& a = packed[at(k)];
-    const cplx& b = packed[at((half - k) % half)];
-    // E = (a + conj b) / 2, O = (a - conj b) / 2i.
-    const double even_re = 0.5 * (a.re + b.re);
-    const double even_im = 0.5 * (a.im - b.im);
-    const double odd_re = 0.5 * (a.im + b.im);
-    const double odd_im = -0.5 * (a.re - b.re);
-    z[at(k)] = {even_re + turn_cos * odd_re - turn_sin * odd_im, even_im + turn_cos * odd_im + turn_sin * odd_re};
-    const double next = turn_cos * half_step_cos - turn_sin * half_step_sin;
-    turn_sin = turn_cos * half_step_sin + turn_sin * half_step_cos;
-    turn_cos = next;
-  }
-  std::vector<double> level(at(half));  // natural log of the power
-  for (int32_t k = 0; k < half; ++k)
-    level[at(k)] = std::log(z[at(k)].re * z[at(k)].re + z[at(k)].im * z[at(k)].im + 1e-300);
+  real_transform transform;
+  transform.forward(samples);
+  // The samples are in the transform now: their room holds the levels.
+  std::span<double> level(samples.data(), at(half));  // natural log of the power
+  transform.walk_bins([&](int32_t k, const cplx& z) { level[at(k)] = std::log(z.re * z.re + z.im * z.im + 1e-300); });
   struct line {
     double frequency;  // cycles per sample
     double level;
   };
-  std::vector<line> lines;
+  // The peaks, each at the top of its parabola: first the strongest, then
+  // those within 28 dB of it, so that only the lines are kept.
+  const auto each_peak = [&](const auto& take) {
+    for (int32_t k = 5; k + 1 < half; ++k) {
+      const double a = level[at(k - 1)];
+      const double b = level[at(k)];
+      const double c = level[at(k + 1)];
+      if (!(b > a && b >= c)) continue;
+      // The main lobe is near a parabola in the log of the power.
+      const double bend = a - 2.0 * b + c;
+      const double shift = bend < 0.0 ? std::clamp(0.5 * (a - c) / bend, -0.5, 0.5) : 0.0;
+      take(line{(static_cast<double>(k) + shift) / static_cast<double>(n), b - 0.25 * (a - c) * shift});
+    }
+  };
   double top = -1e300;
-  for (int32_t k = 5; k + 1 < half; ++k) {
-    const double a = level[at(k - 1)];
-    const double b = level[at(k)];
-    const double c = level[at(k + 1)];
-    if (!(b > a && b >= c)) continue;
-    // The main lobe is near a parabola in the log of the power.
-    const double bend = a - 2.0 * b + c;
-    const double shift = bend < 0.0 ? std::clamp(0.5 * (a - c) / bend, -0.5, 0.5) : 0.0;
-    const line l{(static_cast<double>(k) + shift) / static_cast<double>(n), b - 0.25 * (a - c) * shift};
+  bool any = false;
+  each_peak([&](const line& l) {
+    any = true;
     if (l.level > top) {
       top = l.level;
       out.strongest = l.frequency;
     }
-    lines.push_back(l);
-  }
-  if (lines.empty()) return out;
+  });
+  if (!any) return out;
   const double floor = top - 2.8 * std::log(10.0);  // 28 dB
-  for (const line& l : lines)
-    if (l.level >= floor) {
-      out.lowest = l.frequency;
-      break;
-    }
+  std::vector<line> lines;
+  each_peak([&](const line& l) {
+    if (l.level >= floor) lines.push_back(l);
+  });
+  out.lowest = lines.front().frequency;
   // The harmonics of the period lie at least eight bins apart, twice the
   // half width of the window's main lobe, so that no two of them merge.
   if (static_cast<double>(n) < 8.0 * period) return out;

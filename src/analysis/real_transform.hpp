@@ -1,0 +1,60 @@
+#pragma once
+
+#include "analysis/complex.hpp"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace partigen {
+
+// The transform of n real values (n even) through one complex transform
+// of n / 2: the even values as the real parts and the odd ones as the
+// imaginary parts, then bin k = E[k] + e^(-2 pi i k / n) O[k], with E and O
+// taken apart from the symmetry of real signals' transforms (Brigham, The
+// Fast Fourier Transform, 1974, section 10.10). Half the work and half the
+// memory of a complex transform of the values as they are. The plan holds
+// the transform's two buffers, so that one transform after another reuses
+// them.
+class real_transform {
+ public:
+  // Transforms `values`, whose storage the caller may reuse as soon as
+  // this returns: the bins stay with the plan.
+  void forward(std::span<const double> values);
+
+  // Bins 0 .. n/2 - 1 of the last transform, in order: take(k, bin). The
+  // turn e^(-2 pi i k / n) advances by a fixed step from one bin to the
+  // next, as the bins are walked in order.
+  template <class Take>
+  void walk_bins(Take&& take) const;
+
+ private:
+  int32_t n_ = 0;
+  const cplx* packed_ = nullptr;
+  std::vector<cplx> data_;
+  std::vector<cplx> other_;
+  double step_cos_ = 1.0;
+  double step_sin_ = 0.0;
+};
+
+template <class Take>
+void real_transform::walk_bins(Take&& take) const {
+  const int32_t half = n_ / 2;
+  double turn_cos = 1.0;
+  double turn_sin = 0.0;
+  for (int32_t k = 0; k < half; ++k) {
+    const cplx& a = packed_[k];
+    const cplx& b = packed_[(half - k) % half];
+    // E = (a + conj b) / 2, O = (a - conj b) / 2i.
+    const double even_re = 0.5 * (a.re + b.re);
+    const double even_im = 0.5 * (a.im - b.im);
+    const double odd_re = 0.5 * (a.im + b.im);
+    const double odd_im = -0.5 * (a.re - b.re);
+    take(k, cplx{even_re + turn_cos * odd_re - turn_sin * odd_im, even_im + turn_cos * odd_im + turn_sin * odd_re});
+    const double next = turn_cos * step_cos_ - turn_sin * step_sin_;
+    turn_sin = turn_cos * step_sin_ + turn_sin * step_cos_;
+    turn_cos = next;
+  }
+}
+
+}  // namespace partigen

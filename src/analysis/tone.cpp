@@ -1,0 +1,68 @@
+#include "analysis/tone.hpp"
+
+#include "analysis/partials.hpp"
+#include "analysis/stretch_analysis.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace partigen {
+
+namespace {
+
+tone_failure failed(tone_failure::kind what, no_period reason, double period) { return {what, reason, period}; }
+
+// The period the search finds, or where a hint is given, the one it finds
+// near the hint.
+result<found_period, tone_failure> search_period(const sample_source& samples, double sample_rate, int64_t first,
+                                                 int64_t last, const tone_request& request) {
+  const bool hinted = request.source == tone_request::period_from::hint;
+  period_search search = find_period(samples, sample_rate, first, last);
+  if (hinted) {
+    period_limits limits;
+    limits.shortest_period = std::max(limits.shortest_period, request.period / hint_reach);
+    limits.longest_period = std::min(limits.longest_period, request.period * hint_reach);
+    if (!search.found || search.found->period < limits.shortest_period || search.found->period > limits.longest_period)
+      search = find_period(samples, sample_rate, first, last, limits);
+  }
+  if (search.found) return std::move(*search.found);
+  if (!hinted || search.reason == no_period::silence) return failed(tone_failure::kind::no_period, search.reason, 0.0);
+  // A region too short for the periods near the hint cannot hold them whole.
+  if (search.reason == no_period::too_short) return failed(tone_failure::kind::does_not_fit, search.reason, request.period);
+  return failed(tone_failure::kind::no_period_near, search.reason, request.period);
+}
+
+}  // namespace
+
+result<tone_reading, tone_failure> read_tone(const sample_source& samples, double sample_rate, int64_t first,
+                                             int64_t last, const tone_request& request) {
+  tone_reading reading;
+  std::optional<period_points> taken;
+  if (request.source == tone_request::period_from::exact) {
+    taken = resample_periods(samples, request.period, first, last - first + 1);
+  } else {
+    if (request.source == tone_request::period_from::hint && request.period > max_points)
+      return failed(tone_failure::kind::does_not_fit, no_period::too_short, request.period);
+    result<found_period, tone_failure> found = search_period(samples, sample_rate, first, last, request);
+    if (!found) return found.error();
+    reading.found = std::move(*found);
+    taken = lay_period_groups(samples, *reading.found);
+  }
+  if (!taken) {
+    const double period = reading.found ? reading.found->period : request.period;
+    return failed(tone_failure::kind::does_not_fit, no_period::too_short, period);
+  }
+  reading.taken = std::move(*taken);
+  // Groups laid out apart are read partial by partial; a sum of groups is
+  // read at the harmonics' bins.
+  if (!reading.taken.separate.empty()) {
+    partial_reading partials = read_partials(reading.taken);
+    reading.harmonics = std::move(partials.harmonics);
+    reading.ratios = std::move(partials.ratios);
+  } else {
+    reading.harmonics = harmonic_spectrum(analyse_points(reading.taken.points), reading.taken);
+  }
+  return reading;
+}
+
+}  // namespace partigen
