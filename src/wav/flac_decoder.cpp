@@ -1,6 +1,7 @@
 #include "wav/flac_decoder.hpp"
 
 #include "wav/decoded_audio.hpp"
+#include "wav/ogg_pages.hpp"
 
 #include <FLAC/stream_decoder.h>
 
@@ -18,6 +19,7 @@ namespace {
 struct flac_run {
   std::span<const uint8_t> bytes;
   std::size_t at = 0;
+  std::size_t frame_start = 0;  // where the frame after the last one decoded begins, as far as known
   std::optional<FLAC__StreamMetadata_StreamInfo> info;
   std::optional<decoded_audio> audio;
   std::optional<stream_break> broke;
@@ -38,7 +40,12 @@ FLAC__StreamDecoderReadStatus read_bytes(const FLAC__StreamDecoder*, FLAC__byte 
   return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
 
-FLAC__StreamDecoderWriteStatus write_frame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+FLAC__StreamDecoderTellStatus tell_bytes(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data) {
+  *offset = static_cast<const flac_run*>(data)->at;
+  return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderWriteStatus write_frame(const FLAC__StreamDecoder* decoder, const FLAC__Frame* frame,
                                            const FLAC__int32* const buffer[], void* data) {
   auto& run = *static_cast<flac_run*>(data);
   if (!run.info) {
@@ -53,6 +60,10 @@ FLAC__StreamDecoderWriteStatus write_frame(const FLAC__StreamDecoder*, const FLA
                               std::to_string(run.info->channels) + " of " +
                               std::to_string(run.info->bits_per_sample) + "\n"};
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  }
+  uint64_t position = 0;
+  if (decoder != nullptr && FLAC__stream_decoder_get_decode_position(decoder, &position)) {
+    run.frame_start = static_cast<std::size_t>(position);
   }
   try {
     run.audio->add_integers(buffer, frame->header.blocksize);
@@ -74,9 +85,9 @@ void note_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus statu
   auto& run = *static_cast<flac_run*>(data);
   if (run.broke) return;
   std::string what = FLAC__StreamDecoderErrorStatusString[status];
+  if (const std::size_t named = what.find("STATUS_"); named != std::string::npos) what.erase(0, named + 7);
   for (char& c : what) c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (what.starts_with("flac  stream decoder error status ")) what.erase(0, 35);
-  run.broke = stream_break{run.at, what, run.audio ? run.audio->frames() : 0};
+  run.broke = stream_break{run.frame_start, what, run.audio ? run.audio->frames() : 0};
 }
 
 struct decoder_deleter {
@@ -87,15 +98,21 @@ struct decoder_deleter {
 
 result<wav_recording> decode_flac(std::span<const uint8_t> bytes, uint32_t channel, bool in_ogg) {
   const std::string format = in_ogg ? "Ogg FLAC" : "FLAC";
+  std::optional<std::size_t> ogg_cut;
+  if (in_ogg) {
+    const ogg_page_walk pages = walk_ogg_pages(bytes);
+    if (pages.damaged_at) return damaged_ogg_page(*pages.damaged_at, "Ogg FLAC");
+    ogg_cut = pages.cut_short_at;
+  }
   const std::unique_ptr<FLAC__StreamDecoder, decoder_deleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) return decoder_out_of_memory(format);
   FLAC__stream_decoder_set_md5_checking(decoder.get(), true);
   flac_run run;
   run.bytes = bytes;
   const FLAC__StreamDecoderInitStatus init =
-      in_ogg ? FLAC__stream_decoder_init_ogg_stream(decoder.get(), read_bytes, nullptr, nullptr, nullptr, nullptr,
+      in_ogg ? FLAC__stream_decoder_init_ogg_stream(decoder.get(), read_bytes, nullptr, tell_bytes, nullptr, nullptr,
                                                     write_frame, take_metadata, note_error, &run)
-             : FLAC__stream_decoder_init_stream(decoder.get(), read_bytes, nullptr, nullptr, nullptr, nullptr,
+             : FLAC__stream_decoder_init_stream(decoder.get(), read_bytes, nullptr, tell_bytes, nullptr, nullptr,
                                                 write_frame, take_metadata, note_error, &run);
   if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
     return failure{fault::unsupported_format, "this build of partigen cannot decode " + format + "\n"};
@@ -122,6 +139,10 @@ result<wav_recording> decode_flac(std::span<const uint8_t> bytes, uint32_t chann
     warnings.push_back("the " + format + " STREAMINFO counts " + std::to_string(info.total_samples) +
                        " frames but the stream holds " + std::to_string(frames) + ": " + whole_frames_read(frames) +
                        "\n");
+    whole = false;
+  } else if (ogg_cut) {
+    warnings.push_back("the " + format + " stream is cut short at byte " + std::to_string(*ogg_cut) + ": " +
+                       whole_frames_read(frames) + "\n");
     whole = false;
   }
   // The signature covers the whole stream: a stream cut short cannot match it.

@@ -4,6 +4,8 @@
 
 #include <opusfile.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -29,6 +31,19 @@ std::string opus_error(int code) {
   }
 }
 
+struct memory_reader {
+  std::span<const uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+int read_memory(void* source, unsigned char* to, int count) {
+  auto& reader = *static_cast<memory_reader*>(source);
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), reader.bytes.size() - reader.at);
+  std::memcpy(to, reader.bytes.data() + reader.at, n);
+  reader.at += n;
+  return static_cast<int>(n);
+}
+
 struct file_deleter {
   void operator()(OggOpusFile* file) const { op_free(file); }
 };
@@ -40,8 +55,14 @@ constexpr uint32_t opus_rate = 48000;
 
 result<wav_recording> decode_opus(std::span<const uint8_t> bytes, uint32_t channel) {
   const std::string format = "Opus";
+  const ogg_page_walk pages = walk_ogg_pages(bytes);
+  if (pages.damaged_at) return damaged_ogg_page(*pages.damaged_at, "Opus");
   int error = 0;
-  const std::unique_ptr<OggOpusFile, file_deleter> file(op_open_memory(bytes.data(), bytes.size(), &error));
+  // Read straight through, never seeking: a file cut short then gives
+  // what it holds, where a seek to its end would find no last page.
+  memory_reader reader{bytes, 0};
+  const OpusFileCallbacks callbacks{read_memory, nullptr, nullptr, nullptr};
+  const std::unique_ptr<OggOpusFile, file_deleter> file(op_open_callbacks(&reader, &callbacks, nullptr, 0, &error));
   if (!file) return failure{fault::truncated_data, "the " + format + " stream cannot be opened: " + opus_error(error) + "\n"};
   const int first_channels = op_channel_count(file.get(), -1);
   if (first_channels < 1 || first_channels > 255) {
@@ -62,10 +83,10 @@ result<wav_recording> decode_opus(std::span<const uint8_t> bytes, uint32_t chann
       if (got == 0) break;
       if (got < 0) {
         if (got != OP_HOLE && got != OP_EBADPACKET && got != OP_EBADTIMESTAMP && got != OP_EBADLINK) {
-          broke = stream_break{static_cast<std::size_t>(std::max<int64_t>(op_raw_tell(file.get()), 0)), opus_error(got), audio.frames()};
+          broke = stream_break{reader.at, opus_error(got), audio.frames()};
           break;
         }
-        if (!broke) broke = stream_break{static_cast<std::size_t>(std::max<int64_t>(op_raw_tell(file.get()), 0)), opus_error(got), audio.frames()};
+        if (!broke) broke = stream_break{reader.at, opus_error(got), audio.frames()};
         if (++holes > most_holes) break;
         continue;
       }
@@ -82,13 +103,14 @@ result<wav_recording> decode_opus(std::span<const uint8_t> bytes, uint32_t chann
   std::vector<std::string> warnings;
   if (broke) {
     if (const result<> judged = judge_break(*broke, audio.frames(), format, warnings); !judged) return judged.error();
-  } else if (const std::optional<std::size_t> cut = ogg_cut_short_at(bytes)) {
+  } else if (const std::optional<std::size_t> cut = pages.cut_short_at) {
     if (audio.frames() == 0) return failure{fault::truncated_data, "the " + format + " stream ends before its first frame\n"};
     warnings.push_back("the " + format + " stream is cut short at byte " + std::to_string(*cut) + ": " +
                        whole_frames_read(audio.frames()) + "\n");
   }
   if (audio.frames() == 0) return failure{fault::truncated_data, "the " + format + " stream holds no frame\n"};
-  const int32_t bitrate = op_bitrate(file.get(), -1);
+  const double seconds = static_cast<double>(audio.frames()) / opus_rate;
+  const auto bitrate = static_cast<int64_t>(static_cast<double>(bytes.size()) * 8.0 / seconds);
   wav_recording recording = std::move(audio).recording(opus_rate, channel);
   recording.container = "ogg-opus";
   recording.encoding_name = "Opus";

@@ -29,15 +29,6 @@ std::size_t read_memory(void* to, std::size_t size, std::size_t count, void* sou
   return items;
 }
 
-int seek_memory(void* source, ogg_int64_t offset, int whence) {
-  auto& stream = *static_cast<memory_stream*>(source);
-  const auto size = static_cast<ogg_int64_t>(stream.bytes.size());
-  const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(stream.at) : size;
-  if (offset < -base || offset > size - base) return -1;
-  stream.at = static_cast<std::size_t>(base + offset);
-  return 0;
-}
-
 long tell_memory(void* source) { return static_cast<long>(static_cast<memory_stream*>(source)->at); }
 
 std::string vorbis_error(long code) {
@@ -56,8 +47,12 @@ std::string vorbis_error(long code) {
 
 result<wav_recording> decode_vorbis(std::span<const uint8_t> bytes, uint32_t channel) {
   const std::string format = "Ogg Vorbis";
+  const ogg_page_walk pages = walk_ogg_pages(bytes);
+  if (pages.damaged_at) return damaged_ogg_page(*pages.damaged_at, "Ogg Vorbis");
   memory_stream stream{bytes, 0};
-  const ov_callbacks callbacks{read_memory, seek_memory, nullptr, tell_memory};
+  // Read straight through, never seeking: a file cut short then gives
+  // what it holds, where a seek to its end would find no last page.
+  const ov_callbacks callbacks{read_memory, nullptr, nullptr, tell_memory};
   OggVorbis_File file;
   if (const int opened = ov_open_callbacks(&stream, &file, nullptr, 0, callbacks); opened != 0) {
     return failure{fault::truncated_data, "the " + format + " stream cannot be opened: " + vorbis_error(opened) + "\n"};
@@ -109,13 +104,14 @@ result<wav_recording> decode_vorbis(std::span<const uint8_t> bytes, uint32_t cha
   std::vector<std::string> warnings;
   if (broke) {
     if (const result<> judged = judge_break(*broke, audio.frames(), format, warnings); !judged) return judged.error();
-  } else if (const std::optional<std::size_t> cut = ogg_cut_short_at(bytes)) {
+  } else if (const std::optional<std::size_t> cut = pages.cut_short_at) {
     if (audio.frames() == 0) return failure{fault::truncated_data, "the " + format + " stream ends before its first frame\n"};
     warnings.push_back("the " + format + " stream is cut short at byte " + std::to_string(*cut) + ": " +
                        whole_frames_read(audio.frames()) + "\n");
   }
   if (audio.frames() == 0) return failure{fault::truncated_data, "the " + format + " stream holds no frame\n"};
-  const long bitrate = ov_bitrate(&file, -1);
+  const double seconds = static_cast<double>(audio.frames()) / rate;
+  const auto bitrate = static_cast<long>(static_cast<double>(bytes.size()) * 8.0 / seconds);
   wav_recording recording = std::move(audio).recording(rate, channel);
   recording.container = "ogg-vorbis";
   recording.encoding_name = "Vorbis";

@@ -75,7 +75,8 @@ def main():
     run("lame", "--quiet", "-b", "160", "--add-id3v2", "--tt", "Tone", "--ta", "partigen tests", "tone16.wav",
         "tone_id3.mp3")
     run("oggenc", "--quiet", "-q", "6", "-o", "tone.ogg", "tone16.wav")
-    run("opusenc", "--quiet", "--bitrate", "192", "tone16.wav", "tone.opus")
+    # Pages of 20 ms, as a streaming encoder writes them.
+    run("opusenc", "--quiet", "--bitrate", "192", "--max-delay", "20", "tone16.wav", "tone.opus")
 
 
 if __name__ == "__main__":
