@@ -75,6 +75,8 @@ sound_kind identify_sound(std::span<const uint8_t> bytes) {
   if (const int layer = mpeg_layer_at(bytes, after_tags); layer != 0) {
     return layer == 3 ? sound_kind::mp3 : sound_kind::mpeg_other;
   }
+  // An ID3v2 tag with no frame after it: an MP3 file cut short.
+  if (starts_with(bytes, 0, "ID3") && after_tags >= bytes.size()) return sound_kind::mp3;
   return sound_kind::unknown;
 }
 

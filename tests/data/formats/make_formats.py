@@ -11,7 +11,7 @@ people use:
 
 needs sox, flac, lame, vorbis-tools and opus-tools (Debian packages). The
 lossless files hold exactly the samples of their WAV; the lossy ones are
-at 160 kbit/s or more. The command-line tests read them as they are, so
+at 192 kbit/s or more (VBR at its best quality). The command-line tests read them as they are, so
 the encoders are not needed to run the tests.
 """
 
@@ -72,7 +72,7 @@ def main():
     run("flac", "-f", "--silent", "--ogg", "-o", "tone16.oga", "tone16.wav")
     run("lame", "--quiet", "-b", "192", "tone16.wav", "tone_cbr.mp3")
     run("lame", "--quiet", "-V", "0", "tone16.wav", "tone_vbr.mp3")
-    run("lame", "--quiet", "-b", "160", "--add-id3v2", "--tt", "Tone", "--ta", "partigen tests", "tone16.wav",
+    run("lame", "--quiet", "-b", "192", "--add-id3v2", "--tt", "Tone", "--ta", "partigen tests", "tone16.wav",
         "tone_id3.mp3")
     run("oggenc", "--quiet", "-q", "6", "-o", "tone.ogg", "tone16.wav")
     # Pages of 20 ms, as a streaming encoder writes them.
