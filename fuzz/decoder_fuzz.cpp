@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const std::string& warning : sound.warnings) FUZZ_CHECK(one_line(warning));
   FUZZ_CHECK(sound.channels >= 1 && channel <= sound.channels);
   FUZZ_CHECK(static_cast<int64_t>(sound.frames) == sound.samples.size());
-  FUZZ_CHECK(sound.frames > 0 || sound.container == "aiff" || sound.container == "aiff-c");
+  FUZZ_CHECK(sound.frames > 0);
   const std::vector<double> samples = sound.samples.values(0, sound.samples.size());
   FUZZ_CHECK(samples.size() == sound.frames);
   return 0;

@@ -215,12 +215,15 @@ result<wav_recording> read_aiff_file(std::span<const uint8_t> bytes, uint32_t ch
                                                 std::to_string(s.body.size() - ssnd_fields_bytes) + " bytes\n"};
     }
     samples = s.body.subspan(ssnd_fields_bytes + offset);
-  } else if (fmt->frames != 0) {
+  } else {
     return failure{fault::no_data_chunk, "this AIFF file has no \"SSND\" chunk\n"};
   }
   const std::size_t block = std::size_t{fmt->channels} * (fmt->encoding.bits / 8u);
   const std::size_t held = samples.size() / block;
   const std::size_t frames = std::min<std::size_t>(held, fmt->frames);
+  if (frames == 0 && fmt->frames == 0) {
+    return failure{fault::truncated_data, "this AIFF file holds no frame\n"};
+  }
   if (frames < fmt->frames) {
     if (frames == 0) {
       const chunk& s = *chunks->ssnd;

@@ -30,7 +30,7 @@ bool looks_like_aiff(std::span<const uint8_t> bytes);
 // frames it holds, with a warning; with none it is fault::truncated_data.
 //
 // Failures: fault::no_format_chunk (no COMM), fault::no_data_chunk (no
-// SSND while COMM counts frames), fault::truncated_data (a chunk header cut
+// SSND), fault::truncated_data for no frame at all, fault::truncated_data (a chunk header cut
 // short, a chunk other than SSND that claims more bytes than the file holds,
 // a COMM too short for its fields, an SSND offset beyond its body),
 // fault::unsupported_format (another compression type, a sample size

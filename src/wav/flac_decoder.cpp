@@ -133,7 +133,7 @@ result<wav_recording> decode_flac(std::span<const uint8_t> bytes, uint32_t chann
   if (run.broke) {
     if (const result<> judged = judge_break(*run.broke, frames, format, warnings); !judged) return judged.error();
     whole = false;
-  } else if (frames == 0 && info.total_samples != 0) {
+  } else if (frames == 0) {
     return failure{fault::truncated_data, "the " + format + " stream ends before its first frame\n"};
   } else if (info.total_samples > frames) {
     warnings.push_back("the " + format + " STREAMINFO counts " + std::to_string(info.total_samples) +
