@@ -1,7 +1,9 @@
 // Writes the seed corpus of the fuzz targets:
-//   partigen_make_corpus DIR   ->   DIR/wav_reader/*, DIR/wav_file/*, DIR/run/*, DIR/recording/*
-// Every seed is a small file made here from explicit header fields.
+//   partigen_make_corpus DIR   ->   DIR/wav_reader/*, DIR/wav_file/*, DIR/run/*, DIR/recording/*, DIR/aiff/*
+// Every seed is a small file made here from explicit header fields. The
+// seeds of the compressed formats come from tests/data/formats/make_formats.py.
 #include "run_input.hpp"
+#include "support/aiff_builder.hpp"
 #include "support/riff_builder.hpp"
 #include "support/wav_builder.hpp"
 
@@ -312,6 +314,30 @@ void recording_seeds() {
 
 }  // namespace
 
+// AIFF layouts; the first byte of each seed is the fuzz target's channel.
+void aiff_seeds() {
+  const auto with_channel = [](uint8_t channel, std::vector<uint8_t> file) {
+    file.insert(file.begin(), channel);
+    return file;
+  };
+  std::vector<uint8_t> pcm;
+  for (const int16_t s : tone(64)) pcm.push_back(static_cast<uint8_t>(s >> 8)), pcm.push_back(static_cast<uint8_t>(s));
+  aiff_builder plain;
+  plain.chunk("COMM", comm_body(1, 64, 16, 44100)).chunk("SSND", ssnd_body(pcm));
+  seed("aiff", "pcm16", with_channel(0, plain.bytes()));
+  aiff_builder stereo;
+  stereo.form_type = "AIFC";
+  stereo.chunk("FVER", {0xA2, 0x80, 0x51, 0x40}).chunk("SSND", ssnd_body(pcm, 3)).chunk("COMM", comm_body(2, 32, 16, 48000, "sowt"));
+  seed("aiff", "sowt-stereo-ssnd-first", with_channel(2, stereo.bytes()));
+  aiff_builder floats;
+  floats.form_type = "AIFC";
+  floats.chunk("COMM", comm_body(1, 16, 32, 96000, "fl32")).chunk("SSND", ssnd_body(std::vector<uint8_t>(pcm.begin(), pcm.begin() + 64)));
+  seed("aiff", "fl32", with_channel(0, floats.bytes()));
+  aiff_builder cut;
+  cut.chunk("COMM", comm_body(1, 9999, 24, 22050)).chunk("SSND", ssnd_body(std::vector<uint8_t>(pcm.begin(), pcm.begin() + 30)));
+  seed("aiff", "cut-short-24", with_channel(1, cut.bytes()));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: partigen_make_corpus DIR\n", stderr);
@@ -322,5 +348,6 @@ int main(int argc, char** argv) {
   file_seeds();
   run_seeds();
   recording_seeds();
+  aiff_seeds();
   return 0;
 }

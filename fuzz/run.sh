@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes each target for a given time, one after another:
-#   fuzz/run.sh SECONDS [wav_reader|wav_file|run|recording ...]      (default: every target)
+#   fuzz/run.sh SECONDS [wav_reader|wav_file|run|recording|aiff|flac|vorbis|opus|mp3 ...]      (default: every target)
 # Builds the fuzz preset first. The seeds in fuzz/corpus/TARGET are copied
 # into build/fuzz/corpus/TARGET, where the fuzzer keeps what it finds, so
 # the repository's corpus changes only by hand. Crashing inputs land in
@@ -10,13 +10,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [[ $# -lt 1 || ! $1 =~ ^[0-9]+$ ]]; then
-  echo "usage: fuzz/run.sh SECONDS [wav_reader|wav_file|run|recording ...]" >&2
+  echo "usage: fuzz/run.sh SECONDS [wav_reader|wav_file|run|recording|aiff|flac|vorbis|opus|mp3 ...]" >&2
   exit 2
 fi
 seconds=$1
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(wav_reader wav_file run recording)
+[[ ${#targets[@]} -gt 0 ]] || targets=(wav_reader wav_file run recording aiff flac vorbis opus mp3)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null

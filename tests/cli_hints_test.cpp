@@ -2,10 +2,12 @@
 #include "support/riff_builder.hpp"
 #include "support/terminal_run.hpp"
 #include "support/wav_builder.hpp"
+#include "wav/sound_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 using namespace partigen;
@@ -33,6 +35,27 @@ std::vector<uint8_t> stereo_wav() {
   file.channels = 2;
   file.block_align = 4;
   return file.bytes();
+}
+
+std::vector<uint8_t> m4a_head() {
+  std::vector<uint8_t> head = {0, 0, 0, 0x20, 'f', 't', 'y', 'p', 'M', '4', 'A', ' '};
+  head.resize(1024, 0);
+  return head;
+}
+
+std::vector<uint8_t> flac_tone() {
+  return read_file((std::filesystem::path(__FILE__).parent_path() / "data" / "formats" / "tone16.flac").string());
+}
+
+// A FLAC file, which the classic run refuses as no WAV: the general reader
+// reads it, or a build without libFLAC says how to convert it.
+std::string flac_hint() {
+  if (!sound_kind_read(sound_kind::flac)) {
+    return "hint: t.flac is a FLAC file, which this build of partigen does not read (it was built without libFLAC); "
+           "convert it to WAV: ffmpeg -i t.flac -c:a pcm_s24le t.wav\n";
+  }
+  return "hint: --auto reads this file and finds the period: " + program + " --auto t.flac; --any-wav takes the "
+         "stretch as one period; it mixes the 2 channels, --channel=N takes one\n";
 }
 
 struct hint_case {
@@ -87,6 +110,10 @@ TEST(CliHints, OnATerminalOnlyAndAfterEverythingElse) {
       {"a long option misspelt", {}, {"--any-wva", "in.wav"},
        "hint: --any-wva is not an option; the one meant is likely --any-wav, with two dashes and in lower case\n"},
       {"an unknown option like none", {}, {"-x", "in.wav"}, ""},
+      {"a FLAC file", {{"t.flac", flac_tone()}}, {"t.flac"}, flac_hint()},
+      {"an M4A file", {{"a b.m4a", m4a_head()}}, {"a b.m4a"},
+       "hint: a b.m4a is an MPEG-4 audio file (M4A, MP4: AAC or ALAC), which partigen does not read; convert it to "
+       "WAV: ffmpeg -i 'a b.m4a' -c:a pcm_s24le 'a b.wav'\n"},
       {"a long option run", {{"long.wav", wav_builder::pcm16(sine(10000, 200)).bytes()}}, {"--any-wav", "-t2", "long.wav"}, ""},
   };
   for (const hint_case& c : cases) {

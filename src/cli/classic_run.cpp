@@ -63,7 +63,7 @@ int run_classic(const command_line& line, const run_io& io) {
   if (io.summary != nullptr) {
     io.summary->format = run_summary::format_summary{"canonical", std::to_string(format->bits_per_sample) + "-bit integer",
                                                      format->channels,
-                                                     static_cast<uint32_t>(format->samples_per_sec), samples.count()};
+                                                     static_cast<uint32_t>(format->samples_per_sec), samples.count(), "wav", std::nullopt};
   }
   return analyse_stretch_points(
       points, range.begin, count, [&](int64_t i) { return static_cast<double>(samples.at(i)); }, line, io);

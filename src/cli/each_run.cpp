@@ -3,7 +3,7 @@
 #include "cli/run_steps.hpp"
 #include "cli/text_stream.hpp"
 #include "common/buffered_file.hpp"
-#include "wav/file_kind.hpp"
+#include "wav/sound_file.hpp"
 
 #include <sched.h>
 #include <sys/stat.h>
@@ -72,10 +72,11 @@ bool refused_before_outputs(const char* input) {
   if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode);
   const buffered_file file = open_buffered(input, "rb");
   if (!file) return true;
-  std::array<uint8_t, file_kind_head> head{};
+  // Enough for any kind's signature; an MP3's tags may run past it, and
+  // tags alone say MP3.
+  std::array<uint8_t, 4096> head{};
   const std::size_t got = std::fread(head.data(), 1, head.size(), file.get());
-  const std::optional<file_kind> kind = file_kind_of(std::span<const uint8_t>(head.data(), got));
-  return !kind || !kind->read;
+  return !sound_kind_read(identify_sound(std::span<const uint8_t>(head.data(), got)));
 }
 
 // Refuses every input whose outputs would land on an input of the run, or

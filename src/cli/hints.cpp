@@ -4,7 +4,9 @@
 #include "cli/long_options.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
+#include "cli/unread_formats.hpp"
 #include "common/buffered_file.hpp"
+#include "wav/sound_file.hpp"
 #include "wav/wav_file.hpp"
 #include "wav/wav_reader.hpp"
 
@@ -23,21 +25,6 @@ namespace partigen {
 namespace {
 
 bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
-
-// A word that the shell passes on as it is, or the word in single quotes.
-std::string shell_word(std::string_view word) {
-  constexpr std::string_view plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./=:,+-@%{}";
-  if (!word.empty() && word.find_first_not_of(plain) == std::string_view::npos) return std::string(word);
-  std::string quoted = "'";
-  for (const char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
 
 // Where the arguments of a parsed command line stand around its input.
 struct argument_places {
@@ -112,7 +99,11 @@ std::string general_reader_hint(const char* program, const command_line& line, c
   if (!file) return "";
   const result<file_bytes> bytes = map_whole_file(file.get());
   if (!bytes) return "";
-  const result<wav_recording> recording = read_wav_file(bytes->bytes());
+  const sound_kind kind = identify_sound(bytes->bytes());
+  if (kind != sound_kind::unknown && !sound_kind_read(kind)) {
+    return "hint: " + unread_format_text(line.input, kind);
+  }
+  const result<wav_recording> recording = read_sound_file(bytes->bytes());
   if (!recording) return "";
   std::string text = "hint: --auto reads this file and finds the period: " +
                      suggested_command(program, "--auto", places, line.input) +
@@ -236,8 +227,8 @@ std::string run_hints(int argc, const char* const* argv, const command_line& lin
   if (long_options_given(line)) return text;
   if (status == exit_status::success) {
     text += longer_recording_hint(program, line, places);
-  } else if (status == exit_status::no_format_chunk || status == exit_status::no_data_chunk ||
-             status == exit_status::unsupported_format) {
+  } else if (status == exit_status::not_riff || status == exit_status::no_format_chunk ||
+             status == exit_status::no_data_chunk || status == exit_status::unsupported_format) {
     text += general_reader_hint(program, line, places);
   }
   return text;

@@ -3,9 +3,11 @@
 #include "analysis/tone.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
+#include "cli/unread_formats.hpp"
 #include "output/run_summary.hpp"
 #include "output/text_report.hpp"
 #include "wav/recording_checks.hpp"
+#include "wav/sound_file.hpp"
 #include "wav/wav_file.hpp"
 
 #include <algorithm>
@@ -26,6 +28,12 @@ namespace {
 const failure input_shrank{fault::truncated_data, "the input file shrank while it was read: nothing was written\n"};
 
 std::string format_line(const wav_recording& recording) {
+  if (recording.container != "wav") {
+    std::string text = "format: " + recording.container + ", " + recording.encoding_name;
+    if (recording.bitrate != 0) text += ", " + std::to_string(recording.bitrate) + " bit/s";
+    return text + ", " + std::to_string(recording.channels) + " channels, " + std::to_string(recording.sample_rate) +
+           " Hz, " + std::to_string(recording.frames) + " frames\n";
+  }
   const char* type = recording.encoding.type == sample_type::integer ? "integer" : "float";
   char line[160];
   std::snprintf(line, sizeof line, "format: %u-bit %s, %u channels, %u Hz, %zu frames\n", recording.encoding.bits,
@@ -259,15 +267,28 @@ int run_recording(const command_line& line, const run_io& io) {
   const result<file_bytes> bytes = map_whole_file(file.get());
   if (!bytes) return report(bytes.error(), io);
   file.reset();
-  const result<wav_recording> recording = read_wav_file(bytes->bytes(), static_cast<uint32_t>(line.options.channel));
-  if (!recording) return report(bytes->shrank() ? input_shrank : recording.error(), io);
+  const sound_kind kind = identify_sound(bytes->bytes());
+  if (kind != sound_kind::unknown && !sound_kind_read(kind)) {
+    return report({fault::unsupported_format, unread_format_text(line.input, kind)}, io);
+  }
+  const result<wav_recording> recording = read_sound_file(bytes->bytes(), static_cast<uint32_t>(line.options.channel));
+  if (!recording) {
+    if (bytes->shrank()) return report(input_shrank, io);
+    // A WAV file's messages are as they always were; the others name the file.
+    failure refused = recording.error();
+    if (kind != sound_kind::wav && kind != sound_kind::unknown) refused.message = line.input + (": " + refused.message);
+    return report(refused, io);
+  }
   for (const std::string& warning : recording->warnings) print_message(warning, io);
   if (line.options.verbose) print(format_line(*recording), io.out);
   if (io.summary != nullptr) {
     const bool integer = recording->encoding.type == sample_type::integer;
     io.summary->format = run_summary::format_summary{
         "general", std::to_string(recording->encoding.bits) + (integer ? "-bit integer" : "-bit float"),
-        recording->channels, recording->sample_rate, static_cast<int64_t>(recording->frames)};
+        recording->channels, recording->sample_rate, static_cast<int64_t>(recording->frames), recording->container,
+        std::nullopt};
+    if (!recording->encoding_name.empty()) io.summary->format->encoding = recording->encoding_name;
+    if (recording->bitrate != 0) io.summary->format->bitrate = recording->bitrate;
   }
   if (const result<> usable = check_sample_values(*recording); !usable) return report(usable.error(), io);
   if (recording->frames == 0) {

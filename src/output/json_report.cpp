@@ -74,10 +74,12 @@ std::string json_line(const run_summary& summary) {
   if (summary.format) {
     const auto& f = *summary.format;
     out["format"] = {{"reader", f.reader},
+                     {"container", f.container},
                      {"encoding", f.encoding},
                      {"channels", f.channels},
                      {"sample_rate", f.sample_rate},
                      {"frames", f.frames}};
+    if (f.bitrate) out["format"]["bitrate"] = *f.bitrate;
   } else {
     out["format"] = nullptr;
   }

@@ -11,10 +11,12 @@ namespace partigen {
 struct run_summary {
   struct format_summary {
     std::string reader;  // "canonical": the 44-byte header; "general": any WAV file
-    std::string encoding;  // "16-bit integer", "32-bit float", ...
+    std::string encoding;  // "16-bit integer", "32-bit float", "Vorbis", ...
     uint32_t channels = 0;
     uint32_t sample_rate = 0;
     int64_t frames = 0;
+    std::string container = "wav";  // "wav", "aiff", "flac", "mp3", "ogg-vorbis", ...
+    std::optional<uint32_t> bitrate;  // bits per second, for the lossy codecs
   };
   struct tone_summary {
     double period = 0.0;  // samples

@@ -15,7 +15,7 @@ struct signature {
 
 using namespace std::string_view_literals;
 
-constexpr file_kind wav{"WAV", "a WAV file", true, true};
+constexpr file_kind wav{"WAV", "a WAV file", true};
 constexpr file_kind riff{"RIFF", "a RIFF file that holds no sound", false};
 
 // The RIFF forms first: "RIFF" alone says nothing of what the file holds.

@@ -8,12 +8,13 @@
 
 namespace partigen {
 
-// What a file is, as its first bytes say.
+// What a file is, as its first bytes say: any kind a file named as the ka1
+// file may be by mistake. Which sound files are read, and how, is
+// sound_file.hpp's.
 struct file_kind {
   std::string_view name;  // "WAV", "FLAC", "PNG", ...
   std::string_view what;  // as a message names it: "a WAV file", "a PNG image"
   bool sound = false;     // a recording of some format
-  bool read = false;      // a format this program reads
 };
 
 // How many of a file's first bytes file_kind_of() looks at; fewer do when

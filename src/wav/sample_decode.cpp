@@ -57,6 +57,38 @@ struct float64 {
   static double at(const uint8_t* p) { return std::bit_cast<double>(u64(p)); }
 };
 
+// The same for big-endian samples (AIFF), 8-bit ones signed.
+struct big_signed8 {
+  static constexpr std::size_t width = 1;
+  static int32_t at(const uint8_t* p) { return static_cast<int8_t>(p[0]); }
+};
+struct big_signed16 {
+  static constexpr std::size_t width = 2;
+  static int32_t at(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] << 8 | p[1])); }
+};
+struct big_signed24 {
+  static constexpr std::size_t width = 3;
+  static int32_t at(const uint8_t* p) {
+    const uint32_t bits = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8;
+    return static_cast<int32_t>(bits) >> 8;
+  }
+};
+uint32_t big_u32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+struct big_signed32 {
+  static constexpr std::size_t width = 4;
+  static int32_t at(const uint8_t* p) { return static_cast<int32_t>(big_u32(p)); }
+};
+struct big_float32 {
+  static constexpr std::size_t width = 4;
+  static double at(const uint8_t* p) { return static_cast<double>(std::bit_cast<float>(big_u32(p))); }
+};
+struct big_float64 {
+  static constexpr std::size_t width = 8;
+  static double at(const uint8_t* p) {
+    return std::bit_cast<double>(uint64_t{big_u32(p)} << 32 | big_u32(p + 4));
+  }
+};
+
 template <class Reader>
 void decode(const uint8_t* data, std::size_t channels, uint32_t channel, std::span<double> out) {
   constexpr std::size_t width = Reader::width;
@@ -90,6 +122,20 @@ void decode(const uint8_t* data, std::size_t channels, uint32_t channel, std::sp
   }
 }
 
+void decode_big_endian(const uint8_t* p, const frame_layout& layout, uint32_t channel, std::span<double> out) {
+  const std::size_t channels = layout.channels;
+  if (layout.encoding.type == sample_type::floating_point) {
+    if (layout.encoding.bits == 32) return decode<big_float32>(p, channels, channel, out);
+    return decode<big_float64>(p, channels, channel, out);
+  }
+  switch (layout.encoding.bits) {
+    case 8: return decode<big_signed8>(p, channels, channel, out);
+    case 16: return decode<big_signed16>(p, channels, channel, out);
+    case 24: return decode<big_signed24>(p, channels, channel, out);
+    default: return decode<big_signed32>(p, channels, channel, out);
+  }
+}
+
 }  // namespace
 
 void decode_frames(std::span<const uint8_t> data, const frame_layout& layout, uint32_t channel, std::span<double> out) {
@@ -100,6 +146,7 @@ void decode_frames(std::span<const uint8_t> data, const frame_layout& layout, ui
 void decode_frames_with(instruction_set set, std::span<const uint8_t> data, const frame_layout& layout,
                         uint32_t channel, std::span<double> out) {
   const std::size_t channels = layout.channels;
+  if (layout.encoding.big_endian) return decode_big_endian(data.data(), layout, channel, out);
   // The commonest layouts, as far as the set's whole vector steps go.
   if (layout.encoding.type == sample_type::integer && (channels == 1 || (channels == 2 && channel == mix_all_channels))) {
     const std::size_t done = kernels_for<sample_decode_kernels>(set).decode_pcm(

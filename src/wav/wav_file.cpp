@@ -367,6 +367,8 @@ result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t cha
   recording.sample_rate = fmt->sample_rate;
   recording.channels = fmt->channels;
   recording.encoding = fmt->encoding;
+  recording.encoding_name = std::to_string(fmt->encoding.bits) +
+                            (fmt->encoding.type == sample_type::integer ? "-bit integer" : "-bit float");
   recording.samples = decoded_frames(data->body.first(frames * block), fmt->encoding, fmt->channels, channel);
   recording.frames = frames;
   return recording;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ enum class sample_type { integer, floating_point };
 struct sample_encoding {
   sample_type type = sample_type::integer;
   uint16_t bits = 0;  // bits per sample: 8, 16, 24 or 32 integer; 32 or 64 float
+  // The byte order of AIFF, whose 8-bit samples are also signed, where a
+  // WAV file's are unsigned: both decode to the same centred values.
+  bool big_endian = false;
 
   friend bool operator==(const sample_encoding&, const sample_encoding&) = default;
 };
@@ -65,6 +69,17 @@ struct wav_recording {
   // bin 0 to count in the peak. Float samples are their exact values, NaN
   // and infinities included.
   decoded_frames samples;
+  // What the file is: its container ("wav", "aiff", "aiff-c", "flac",
+  // "ogg-flac", "mp3", "ogg-vorbis", "ogg-opus"), its encoding as a person
+  // names it ("24-bit integer", "32-bit float", "Vorbis"), and for the
+  // lossy codecs their mean bit rate in bits per second (0 for the others).
+  std::string container = "wav";
+  std::string encoding_name;
+  uint32_t bitrate = 0;
+  // A compressed file is decoded whole, into interleaved frames in
+  // `encoding`, held here; `samples` reads them. Empty for WAV and AIFF,
+  // whose samples are read where they lie in the file.
+  std::shared_ptr<const std::vector<uint8_t>> decoded;
   // What was read otherwise than the header says (a data chunk cut short,
   // or one that ends in part of a frame), each a whole line ending in "\n".
   std::vector<std::string> warnings;
