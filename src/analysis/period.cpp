@@ -235,7 +235,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     const std::optional<region_part> level_holds = steady_part(x, loud, heard, sample_rate);
     region_part part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
     track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
-    if (!track && reason && part.first != measured.first && part.count != measured.count) {
+    if (!track && reason && (part.first != measured.first || part.count != measured.count)) {
       part = measured;
       track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
     }
