@@ -235,7 +235,12 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     const std::optional<region_part> level_holds = steady_part(x, loud, heard, sample_rate);
     region_part part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
     track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
-    if (!track && reason && (part.first != measured.first || part.count != measured.count)) {
+    // Only a part the probes agreed on that neither starts where the
+    // level holds nor is as long as that part gets the second look: one
+    // that shares either is a piece of the same stretch, and a pitch that
+    // glides over a fifth can be followed over such a piece (its probes
+    // agree loosely over the start of the glide) and read as one note.
+    if (!track && reason && part.first != measured.first && part.count != measured.count) {
       part = measured;
       track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
     }

@@ -1,5 +1,6 @@
 #include "output/svg_plot.hpp"
 
+#include "common/utf8.hpp"
 #include "output/replacing_file.hpp"
 
 #include <algorithm>
@@ -52,31 +53,11 @@ void attribute(std::string& out, const char* name, double value) {
 }
 
 // The length of the well-formed UTF-8 sequence at `at` whose character XML
-// allows, or 0.
+// allows, or 0. XML allows neither U+FFFE nor U+FFFF, which JSON allows.
 std::size_t xml_character_length(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2, code = lead & 0x1fu, least = 0x80;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3, code = lead & 0x0fu, least = 0x800;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4, code = lead & 0x07u, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xc0u) != 0x80u) return 0;
-    code = (code << 6) | (next & 0x3fu);
-  }
-  const bool surrogate = code >= 0xd800 && code <= 0xdfff;
-  const bool non_character = code == 0xfffe || code == 0xffff;
-  if (code < least || code > 0x10ffff || surrogate || non_character) return 0;
-  return length;
+  const utf8_character c = utf8_character_at(text, at);
+  if (c.length < 2 || c.code == 0xFFFE || c.code == 0xFFFF) return 0;
+  return c.length;
 }
 
 // `text` as XML character data, fit for an attribute value too.

@@ -1,5 +1,7 @@
 #include "wav/file_kind.hpp"
 
+#include "common/utf8.hpp"
+
 #include <array>
 #include <cstring>
 
@@ -146,38 +148,14 @@ std::optional<file_kind> file_kind_of(std::span<const uint8_t> head) {
 
 bool is_text(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return false;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-      if ((lead < 0x20 && lead != '\t' && lead != '\r' && lead != '\n') || lead == 0x7F) return false;
-      ++i;
-      continue;
-    }
-    // RFC 3629: the length from the lead byte, and the least code point
-    // of that length, so that no overlong form, surrogate or code point
-    // above U+10FFFF passes.
-    std::size_t length = 0;
-    uint32_t code = 0;
-    uint32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2, code = lead & 0x1Fu, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, code = lead & 0x0Fu, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, code = lead & 0x07u, least = 0x10000;
-    } else {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8_character c = utf8_character_at(text, at);
+    if (c.length == 0) return c.cut_short;  // the file goes on past the bytes read
+    // The C0 and C1 control characters and DEL, but tab, CR and LF.
+    if ((c.code < 0x20 && c.code != '\t' && c.code != '\r' && c.code != '\n') || (c.code >= 0x7F && c.code < 0xA0))
       return false;
-    }
-    std::size_t k = 1;
-    for (; k < length && i + k < bytes.size(); ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (bytes[i + k] & 0x3Fu);
-    }
-    if (k < length) return true;  // cut short by the end of what was read
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    if (code < 0xA0) return false;  // the C1 control characters
-    i += length;
+    at += c.length;
   }
   return true;
 }
