@@ -1,5 +1,7 @@
 #include "analysis/partials.hpp"
 
+#include "analysis/numeric.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,14 +37,6 @@ constexpr double on_bin_reach = 0.15;
 constexpr double stretch_setting_share = 0.01;
 constexpr double most_stretch = 0.0125;
 
-std::size_t at(int64_t i) { return static_cast<std::size_t>(i); }
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
 
 }  // namespace
 
@@ -115,7 +109,7 @@ partial_reading read_partials(const period_points& taken) {
         if (std::fabs(static_cast<double>(bin) - partial_bin(m, b)) < 3.0) clear = false;
       if (clear) between.push_back(windowed[at(bin)]);
     }
-    return median(between) / hann_noise_share;
+    return upper_median(between) / hann_noise_share;
   };
 
   spectrum& s = reading.harmonics;
@@ -163,10 +157,9 @@ partial_reading read_partials(const period_points& taken) {
         const double a = std::log(windowed[at(best - 1)]);
         const double c = std::log(windowed[at(best)]);
         const double e = std::log(windowed[at(best + 1)]);
-        const double bend = a - 2.0 * c + e;
-        const double shift = bend < 0.0 ? 0.5 * (a - e) / bend : 0.0;
-        const double top = std::exp(c - 0.25 * (a - e) * shift);
-        const double position = static_cast<double>(best) + shift;
+        const parabola_vertex vertex = quadratic_peak(a, c, e);
+        const double top = std::exp(vertex.height);
+        const double position = static_cast<double>(best) + vertex.offset;
         const double own = 2.0 * std::sqrt(std::max(0.0, top - floor));
         ratio = position / k;
         // Where the stretch of the partials below puts this one off its

@@ -112,9 +112,7 @@ constexpr double clearly_voiced = 0.8;
 double median_clarity(const std::vector<period_stages::probe>& found) {
   std::vector<double> clarity;
   for (const period_stages::probe& p : found) clarity.push_back(p.clear ? p.clarity : 0.0);
-  if (clarity.empty()) return 0.0;
-  std::nth_element(clarity.begin(), clarity.begin() + static_cast<std::ptrdiff_t>(clarity.size() / 2), clarity.end());
-  return clarity[clarity.size() / 2];
+  return upper_median(clarity);
 }
 
 }  // namespace

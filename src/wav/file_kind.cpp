@@ -118,7 +118,7 @@ bool is_mp3(std::span<const uint8_t> head) {
 // A Windows program: "MZ", and "PE\0\0" where its header says.
 bool is_windows_program(std::span<const uint8_t> head) {
   if (!holds(head, 0, "MZ") || head.size() < 0x40) return false;
-  const std::size_t at = head[0x3C] | (head[0x3D] << 8) | (std::size_t{head[0x3E]} << 16);
+  const std::size_t at = std::size_t{head[0x3C]} | (std::size_t{head[0x3D]} << 8) | (std::size_t{head[0x3E]} << 16);
   return at >= 0x40 && holds(head, at, std::string_view("PE\0\0", 4));
 }
 

@@ -5,6 +5,7 @@
 // Everything of the search lives in period_stages, apart from the names
 // the rest of the program uses (analysis/period.hpp).
 
+#include "analysis/numeric.hpp"
 #include "analysis/resample.hpp"
 #include "analysis/sums.hpp"
 
@@ -56,7 +57,6 @@ struct region_part {
 
 inline int64_t floor_to_int(double v) { return static_cast<int64_t>(std::floor(v)); }
 inline int64_t ceil_to_int(double v) { return static_cast<int64_t>(std::ceil(v)); }
-inline std::size_t at(int64_t i) { return static_cast<std::size_t>(i); }
 
 inline double normalised(double cross, double energy_a, double energy_b) {
   const double scale = energy_a * energy_b;

@@ -105,8 +105,7 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
   // As many bins as the part allows, up to 32768: a line must show where
   // it lies to a small part of a harmonic.
   constexpr int64_t largest = 32768;
-  int32_t n = 1;
-  while (2 * n <= std::min(part.count, largest)) n *= 2;
+  const int32_t n = power_of_two_to(std::min(part.count, largest));
   if (static_cast<double>(n) < period) return out;
   // The four-term Blackman-Harris window: its side lobes lie 92 dB down,
   // far below the weakest line that counts, where a Hann window's would
@@ -148,9 +147,8 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
       const double c = level[at(k + 1)];
       if (!(b > a && b >= c)) continue;
       // The main lobe is near a parabola in the log of the power.
-      const double bend = a - 2.0 * b + c;
-      const double shift = bend < 0.0 ? std::clamp(0.5 * (a - c) / bend, -0.5, 0.5) : 0.0;
-      take(line{(static_cast<double>(k) + shift) / static_cast<double>(n), b - 0.25 * (a - c) * shift});
+      const parabola_vertex vertex = quadratic_peak(a, b, c);
+      take(line{(static_cast<double>(k) + vertex.offset) / static_cast<double>(n), vertex.height});
     }
   };
   double top = -1e300;

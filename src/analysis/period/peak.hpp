@@ -4,6 +4,7 @@
 // last correction onto the positions where the interpolation is exact, and
 // how far noise may have moved it. Every stage that measures a lag uses them.
 
+#include "analysis/numeric.hpp"
 #include "analysis/resample.hpp"
 
 #include <algorithm>
@@ -98,8 +99,8 @@ peak on_tabled_positions(const F& f, peak found, double low, double high) {
   const double after = f(centre + h);
   const double bend = before - 2.0 * at_centre + after;
   if (!(bend < 0.0) || before > at_centre || after > at_centre) return found;
-  const double shift = 0.5 * (before - after) / bend;  // in steps of h, within half a step
-  return {centre + shift * h, at_centre - 0.125 * (before - after) * (before - after) / bend, 0.0};
+  const parabola_vertex vertex = quadratic_peak(before, at_centre, after);  // in steps of h
+  return {centre + vertex.offset * h, vertex.height, 0.0};
 }
 
 }  // namespace period_stages

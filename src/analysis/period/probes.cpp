@@ -13,12 +13,6 @@ namespace period_stages {
 
 namespace {
 
-int32_t power_of_two_from(int64_t n) {
-  int32_t m = 1;
-  while (m < n) m *= 2;
-  return m;
-}
-
 // The ratio of p to `reference` when it is within 1% of a small whole
 // multiple or fraction of it, else 0.
 double agrees(double p, double reference, double within) {
@@ -190,9 +184,7 @@ double prober::line_share(int64_t start) {
   std::vector<double> side;
   auto median = [&](int32_t from, int32_t to) {
     side.assign(power.begin() + from, power.begin() + to);
-    auto middle = side.begin() + static_cast<std::ptrdiff_t>(side.size() / 2);
-    std::nth_element(side.begin(), middle, side.end());
-    return *middle;
+    return upper_median(side);
   };
   double total = 0.0;
   double lines = 0.0;
