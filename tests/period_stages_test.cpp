@@ -219,7 +219,7 @@ TEST(PeriodStages, ContourFollowsTheVibratoItWasMadeWith) {
   // The phase is read over two periods: where the pitch bends fastest that
   // leaves a few thousandths of a period.
   EXPECT_LT(worst, 0.004) << "periods";
-  const pitch_motion motion = motion_of(*track, rate);
+  const pitch_motion motion = motion_of(*track, fit_line(*track), rate);
   EXPECT_NEAR(motion.spread_cents, 117.0, 6.0);
   EXPECT_NEAR(motion.vibrato_rate, 6.0, 0.1);
   // A line through 5.9 cycles of a vibrato leans a little.

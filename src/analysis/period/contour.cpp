@@ -235,10 +235,6 @@ track_fit fit_line(const phase_track& track) {
   return fit;
 }
 
-pitch_motion motion_of(const phase_track& track, double sample_rate) {
-  return motion_of(track, fit_line(track), sample_rate);
-}
-
 pitch_motion motion_of(const phase_track& track, const track_fit& fit, double sample_rate) {
   pitch_motion motion;
   const auto n = static_cast<int64_t>(track.cycles.size());

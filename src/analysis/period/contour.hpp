@@ -74,7 +74,6 @@ track_fit fit_line(const phase_track& track);
 // How far and how fast the pitch moved along the track (pitch_motion), from
 // the line through it.
 pitch_motion motion_of(const phase_track& track, const track_fit& fit, double sample_rate);
-pitch_motion motion_of(const phase_track& track, double sample_rate);
 
 // The median correlation of one period with the next at up to eight marks
 // spread over the track, each at its local period: near 1 for a tone that

@@ -17,8 +17,18 @@ namespace partigen {
 
 namespace period_stages {
 
+namespace {
+
+// The low-pass filter reaches this many samples to either side: the ends
+// of its output, and the weighing's margin, are that wide.
+constexpr int32_t low_pass_reach = 48;
+// The weighing compares stretches of this many samples.
+constexpr int64_t check_width = 4096;
+
+}  // namespace
+
 sample_buffer low_passed(const region_signal& x, region_part part) {
-  constexpr int32_t half = 48;
+  constexpr int32_t half = low_pass_reach;
   constexpr double cutoff = 0.475;
   constexpr double beta = 6.0;
   static_assert(beta * beta / 4.0 <= bessel_i0_reach);
@@ -44,8 +54,8 @@ sample_buffer low_passed(const region_signal& x, region_part part) {
 std::optional<weighed> weigh_multiples(const sample_buffer& filtered, double period, double uncertainty, double shortest,
                                        double longest) {
   const region_part part{0, static_cast<int64_t>(filtered.size())};
-  constexpr int64_t check_width = 4096;
-  const int64_t margin = 48 + reach + 2;
+  // Past the filter's zeroed ends, with room for the interpolation.
+  const int64_t margin = low_pass_reach + reach + 2;
   const int64_t a = part.first + margin;
   const int64_t usable = part.count - 2 * margin - 2;
   struct candidate {
@@ -82,8 +92,9 @@ std::optional<weighed> weigh_multiples(const sample_buffer& filtered, double per
 
 weighed settle_multiple(const region_signal& x, region_part measured, double coarse, double spread, int32_t shortest,
                         int32_t longest) {
-  // The weighing looks at most this far into the measured part.
-  const int64_t needed = 4096 + 3 * static_cast<int64_t>(longest) + 512;
+  // The weighing looks at most this far into the measured part: a
+  // stretch, three of the longest lags after it, and room at both ends.
+  const int64_t needed = check_width + 3 * static_cast<int64_t>(longest) + 512;
   const sample_buffer filtered = low_passed(x, {measured.first, std::min(measured.count, needed)});
   double period = coarse;
   double uncertainty = std::max(0.25, std::min(4.0 * spread, 0.002 * coarse));

@@ -20,7 +20,7 @@ region_part refinement_part(region_part steady, double sample_rate) {
 refined refine(const region_signal& x, region_part part, double period, double uncertainty) {
   const int64_t usable = part.count - 2 * reach - 4;
   const int64_t width = std::min(refinement_width, usable / 3);
-  refined out{period, period, 0.0, uncertainty};
+  refined out{period, 0.0, uncertainty};
   if (width < 1) return out;
   // The longest lag, with the range searched around it, leaves room for
   // the stretch compared.
@@ -53,7 +53,7 @@ refined refine(const region_signal& x, region_part part, double period, double u
       continue;
     }
     if (first_value > 1.5) first_value = p.value;
-    out = {p.lag / static_cast<double>(multiple), p.lag, p.value,
+    out = {p.lag / static_cast<double>(multiple), p.value,
            lag_uncertainty(p, width, !last, 1.0 - first_value) / static_cast<double>(multiple)};
     period = out.period;
     // A tone that resembles itself far less at this lag than at the first

@@ -17,8 +17,7 @@ namespace period_stages {
 
 struct refined {
   double period = 0.0;
-  double long_lag = 0.0;    // the longest lag it was measured at
-  double long_value = 0.0;  // the correlation there
+  double long_value = 0.0;  // the correlation at the longest lag it was measured at
   double uncertainty = 0.0;  // of the period, in samples
 };
 

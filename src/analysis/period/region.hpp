@@ -21,7 +21,6 @@ class region_signal {
       : samples_(samples), first_(first), size_(size), mean_(mean) {}
 
   int64_t size() const { return size_; }
-  double mean() const { return mean_; }
 
   // x[from .. from + count), which must lie inside the region.
   void copy(int64_t from, int64_t count, sample_buffer& out) const;
