@@ -90,6 +90,18 @@ std::string region_text(const sample_range& region) {
   return "samples " + std::to_string(region.begin) + " to " + std::to_string(region.end);
 }
 
+// Two pitches account for the partials about equally well: neither is
+// given, both are named.
+failure pitch_ambiguous(const std::vector<double>& candidates, const sample_range& region, double sample_rate) {
+  std::string text = "no sure pitch in " + region_text(region) + ": either";
+  char hz[64];
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    std::snprintf(hz, sizeof hz, "%s %.1f Hz", i == 0 ? "" : " or", sample_rate / candidates[i]);
+    text += hz;
+  }
+  return {fault::no_period, text + ": give the pitch with --frequency\n"};
+}
+
 failure no_period_found(no_period reason, const sample_range& region, double sample_rate) {
   switch (reason) {
     case no_period::silence:
@@ -113,6 +125,7 @@ failure no_period_found(no_period reason, const sample_range& region, double sam
       return {fault::no_period, "no period in " + region_text(region) +
                                     ": the tone's partials form no harmonic series (as a bell's or a mallet's do), so "
                                     "no period holds them; give the pitch heard with --frequency and --exact\n"};
+    case no_period::ambiguous:
     case no_period::unsteady:
       break;
   }
@@ -144,7 +157,7 @@ constexpr double hint_reach = 1.07;
 failure no_period_near(double hint, no_period reason, const sample_range& region, double sample_rate) {
   char text[400];
   if (reason == no_period::out_of_range || reason == no_period::noise || reason == no_period::unsteady ||
-      reason == no_period::inharmonic) {
+      reason == no_period::inharmonic || reason == no_period::ambiguous) {
     std::snprintf(text, sizeof text,
                   "no steady period within a semitone of %.10g samples (%.6g Hz) in %s: take this period as it "
                   "is with --exact, or choose where the tone holds with -b and -e\n",
@@ -169,7 +182,8 @@ std::string tone_line(const period_points& taken, double frequency, const note& 
   if (found == nullptr) return line;
   std::string text(line);
   text.pop_back();
-  std::snprintf(line, sizeof line, " spread=%.1f vibrato=%.1f\n", found->spread_cents, found->vibrato_rate);
+  std::snprintf(line, sizeof line, " spread=%.1f vibrato=%.1f confidence=%.2f\n", found->spread_cents,
+                found->vibrato_rate, found->confidence);
   return text + line;
 }
 
@@ -218,6 +232,8 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
         search = find_period(samples, rate, region.begin, region.end, limits);
     }
     if (!search.found && hinted) return report(no_period_near(hint, search.reason, region, rate), io);
+    if (!search.found && search.reason == no_period::ambiguous)
+      return report(pitch_ambiguous(search.candidates, region, rate), io);
     if (!search.found) return report(no_period_found(search.reason, region, rate), io);
     found = std::move(search.found);
     period = found->period;
@@ -238,10 +254,12 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
     io.summary->points = taken->points.count;
     io.summary->tone = run_summary::tone_summary{taken->period, frequency,
                                                  std::string(nearest.name) + std::to_string(nearest.octave),
-                                                 nearest.cents, taken->periods, taken->groups, std::nullopt, std::nullopt};
+                                                 nearest.cents, taken->periods, taken->groups, std::nullopt, std::nullopt,
+                                                 std::nullopt};
     if (found) {
       io.summary->tone->spread_cents = found->spread_cents;
       io.summary->tone->vibrato_rate = found->vibrato_rate;
+      io.summary->tone->confidence = found->confidence;
     }
   }
   if (options.verbose) print(point_listing(taken->points), io.out);
