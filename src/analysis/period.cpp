@@ -1,6 +1,7 @@
 #include "analysis/period.hpp"
 
 #include "analysis/period/contour.hpp"
+#include "analysis/period/fundamental.hpp"
 #include "analysis/period/multiples.hpp"
 #include "analysis/period/probes.hpp"
 #include "analysis/period/refinement.hpp"
@@ -117,8 +118,9 @@ double median_clarity(const std::vector<period_stages::probe>& found) {
 
 }  // namespace
 
-period_search find_period(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
-                          const period_limits& limits) {
+// The search proper; find_period checks its reading against the partials.
+static period_search search_period(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
+                                   const period_limits& limits) {
   using namespace period_stages;
   const int64_t total = samples.size();
   first = std::max<int64_t>(first, 0);
@@ -286,6 +288,7 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
   result.steady_first = first + steady.first;
   result.steady_count = steady.count;
   result.periodicity = periodicity;
+  result.aliases_held = lines.folded;
   if (track) {
     const pitch_motion& motion = track->motion;
     result.spread_cents = motion.spread_cents;
@@ -301,6 +304,13 @@ period_search find_period(const sample_source& samples, double sample_rate, int6
     }
   }
   return {result, no_period::silence};
+}
+
+// 9. The fundamental the partials form a series of, and how sure it is
+// (period/fundamental.hpp).
+period_search find_period(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
+                          const period_limits& limits) {
+  return period_stages::settle_fundamental(samples, sample_rate, first, last, limits, search_period);
 }
 
 period_search find_period(const sample_source& samples, double sample_rate, const period_limits& limits) {

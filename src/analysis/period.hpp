@@ -33,6 +33,7 @@ enum class no_period {
   unsteady,   // tones, but no period that holds over the region: a chord
               // with no common period, a pitch that glides or wavers
   inharmonic,  // a tone whose partials form no harmonic series: a bell
+  ambiguous,   // partials that two pitches account for about equally well
 };
 
 // A period found in a region.
@@ -57,12 +58,24 @@ struct found_period {
   std::vector<double> cycles;
   int64_t first_mark = 0;
   int64_t mark_spacing = 0;
+  // How sure the reading is, from 0 to 1: how far the harmonic series of
+  // the pitch accounts for the tone's partials better than that of any
+  // other pitch (analysis/period/fundamental.hpp). 1 where the partials
+  // could not be weighed (a period too long for the part to resolve its
+  // harmonics).
+  double confidence = 1.0;
+  // Some lines of the tone are aliases of its harmonics, folded back at
+  // half the rate (a waveform made without regard to the rate).
+  bool aliases_held = false;
 };
 
 // The period of a region, or why there is none.
 struct period_search {
   std::optional<found_period> found;
   no_period reason = no_period::silence;  // only when `found` is empty
+  // For an ambiguous tone: the periods (in samples) that account for its
+  // partials about equally well, the likelier first.
+  std::vector<double> candidates = {};
 };
 
 // Finds the fundamental period of the tone in samples first..last (both

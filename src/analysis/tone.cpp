@@ -10,7 +10,7 @@ namespace partigen {
 
 namespace {
 
-tone_failure failed(tone_failure::kind what, no_period reason, double period) { return {what, reason, period}; }
+tone_failure failed(tone_failure::kind what, no_period reason, double period) { return {what, reason, period, {}}; }
 
 // The period the search finds, or where a hint is given, the one it finds
 // near the hint.
@@ -26,7 +26,11 @@ result<found_period, tone_failure> search_period(const sample_source& samples, d
       search = find_period(samples, sample_rate, first, last, limits);
   }
   if (search.found) return std::move(*search.found);
-  if (!hinted || search.reason == no_period::silence) return failed(tone_failure::kind::no_period, search.reason, 0.0);
+  if (!hinted || search.reason == no_period::silence) {
+    tone_failure none = failed(tone_failure::kind::no_period, search.reason, 0.0);
+    none.candidates = std::move(search.candidates);
+    return none;
+  }
   // A region too short for the periods near the hint cannot hold them whole.
   if (search.reason == no_period::too_short) return failed(tone_failure::kind::does_not_fit, search.reason, request.period);
   return failed(tone_failure::kind::no_period_near, search.reason, request.period);

@@ -44,6 +44,7 @@ struct tone_failure {
   kind what = kind::no_period;
   no_period reason = no_period::silence;  // with no_period and no_period_near
   double period = 0.0;                    // the hint, or the period that does not fit
+  std::vector<double> candidates = {};    // with an ambiguous tone: the periods it may have, likelier first
 };
 
 // A period given as a hint stands where the search finds one within this

@@ -97,6 +97,18 @@ std::string region_text(const sample_range& region) {
   return "samples " + std::to_string(region.begin) + " to " + std::to_string(region.end);
 }
 
+// Two pitches account for the partials about equally well: neither is
+// given, both are named.
+failure pitch_ambiguous(const std::vector<double>& candidates, const sample_range& region, double sample_rate) {
+  std::string text = "no sure pitch in " + region_text(region) + ": either";
+  char hz[64];
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    std::snprintf(hz, sizeof hz, "%s %.1f Hz", i == 0 ? "" : " or", sample_rate / candidates[i]);
+    text += hz;
+  }
+  return {fault::no_period, text + ": give the pitch with --frequency\n"};
+}
+
 failure no_period_found(no_period reason, const sample_range& region, double sample_rate) {
   switch (reason) {
     case no_period::silence:
@@ -120,6 +132,7 @@ failure no_period_found(no_period reason, const sample_range& region, double sam
       return {fault::no_period, "no period in " + region_text(region) +
                                     ": the tone's partials form no harmonic series (as a bell's or a mallet's do), so "
                                     "no period holds them; give the pitch heard with --frequency and --exact\n"};
+    case no_period::ambiguous:
     case no_period::unsteady:
       break;
   }
@@ -156,7 +169,9 @@ failure no_period_near(double hint, no_period reason, const sample_range& region
 
 failure tone_not_read(const tone_failure& why, const sample_range& region, double sample_rate) {
   switch (why.what) {
-    case tone_failure::kind::no_period: return no_period_found(why.reason, region, sample_rate);
+    case tone_failure::kind::no_period:
+      if (why.reason == no_period::ambiguous) return pitch_ambiguous(why.candidates, region, sample_rate);
+      return no_period_found(why.reason, region, sample_rate);
     case tone_failure::kind::no_period_near: return no_period_near(why.period, why.reason, region, sample_rate);
     case tone_failure::kind::does_not_fit: break;
   }
@@ -177,7 +192,8 @@ std::string tone_line(const period_points& taken, double frequency, const note& 
   if (found == nullptr) return line;
   std::string text(line);
   text.pop_back();
-  std::snprintf(line, sizeof line, " spread=%.1f vibrato=%.1f\n", found->spread_cents, found->vibrato_rate);
+  std::snprintf(line, sizeof line, " spread=%.1f vibrato=%.1f confidence=%.2f\n", found->spread_cents,
+                found->vibrato_rate, found->confidence);
   return text + line;
 }
 
@@ -223,10 +239,12 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
     io.summary->points = taken->points.count;
     io.summary->tone = run_summary::tone_summary{taken->period, frequency,
                                                  std::string(nearest.name) + std::to_string(nearest.octave),
-                                                 nearest.cents, taken->periods, taken->groups, std::nullopt, std::nullopt};
+                                                 nearest.cents, taken->periods, taken->groups, std::nullopt, std::nullopt,
+                                                 std::nullopt};
     if (found) {
       io.summary->tone->spread_cents = found->spread_cents;
       io.summary->tone->vibrato_rate = found->vibrato_rate;
+      io.summary->tone->confidence = found->confidence;
     }
   }
   if (options.verbose) print(point_listing(taken->points), io.out);

@@ -58,6 +58,7 @@ std::string json_line(const run_summary& summary) {
                      {"cents", t.cents},    {"periods", t.periods},     {"groups", t.groups}};
     if (t.spread_cents) out["period"]["spread_cents"] = *t.spread_cents;
     if (t.vibrato_rate) out["period"]["vibrato_rate"] = *t.vibrato_rate;
+    if (t.confidence) out["period"]["confidence"] = *t.confidence;
   } else {
     out["period"] = nullptr;
   }

@@ -30,6 +30,8 @@ struct run_summary {
     // where there is none).
     std::optional<double> spread_cents;
     std::optional<double> vibrato_rate;
+    // How sure the pitch is, from 0 to 1, where it was searched for.
+    std::optional<double> confidence;
   };
   struct harmonic {
     int32_t number = 0;

@@ -19,6 +19,8 @@ inline const char* reason_name(no_period reason) {
       return "unsteady";
     case no_period::inharmonic:
       return "inharmonic";
+    case no_period::ambiguous:
+      return "ambiguous";
   }
   return "?";
 }

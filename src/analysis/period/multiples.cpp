@@ -203,10 +203,7 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
     return out;
   }
   // Whether the period p holds line l: as one of its harmonics, or as the
-  // alias of one above half the rate (a waveform made without regard to
-  // the rate folds its harmonics back; of the first `most_folded` alone,
-  // falling as 1/k at the slowest, do aliases come within 28 dB).
-  constexpr int64_t most_folded = 32;
+  // alias of one above half the rate (of the first most_folded).
   auto holds = [&](double p, const line& l, bool& folded) {
     const double slack = tolerance * p / period;
     const double h = l.frequency * p;
@@ -246,6 +243,7 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
                             !repeats(p))))
       continue;
     out.divisor = d;
+    out.folded = folded;
     return out;
   }
   return out;

@@ -70,7 +70,15 @@ struct line_verdict {
   // within the range: the partials form no harmonic series (a bell, a
   // mallet instrument), or a pitch that moves smears them off it.
   bool inharmonic = false;
+  // Some of the lines the period heard holds are aliases of its harmonics,
+  // folded back at half the rate.
+  bool folded = false;
 };
+// A waveform made without regard to the rate folds its harmonics back
+// below half the rate; of the first most_folded alone (falling as 1/k at
+// the slowest) do aliases come within 28 dB.
+inline constexpr int64_t most_folded = 32;
+
 // Whether a period `p` shorter than the one measured could be heard from
 // the lines alone through aliasing is confirmed by `repeats(p)`.
 line_verdict weigh_lines(const region_signal& x, region_part part, double period, double shortest,

@@ -1,0 +1,120 @@
+// The fundamental the partials form a series of, wherever their energy
+// lies, and how sure the reading is: made tones of several spectrum shapes
+// under the motions a voice or an instrument has.
+#include "analysis/period.hpp"
+#include "support/moving_tone.hpp"
+#include "support/no_period_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class shape { falling, odd, formant, high, missing };
+
+std::vector<double> amplitudes_of(shape s, double frequency, double rate) {
+  std::vector<double> out;
+  for (int h = 1; h <= 40 && h * frequency * 1.06 < 0.45 * rate; ++h) {
+    const double fall = 1.0 / h;
+    switch (s) {
+      case shape::falling: out.push_back(fall); break;
+      case shape::odd: out.push_back(h % 2 == 1 ? fall : 0.0); break;
+      case shape::formant:
+        out.push_back(fall * std::pow(10.0, 1.2 * std::exp(-0.5 * std::pow(std::log2(h * frequency / 1000.0) / 0.35, 2))));
+        break;
+      case shape::high: {
+        const int peak = 28;
+        out.push_back(std::pow(10.0, (-25.0 + 25.0 * std::exp(-0.5 * std::pow((h - peak) / 3.0, 2))) / 20.0));
+        break;
+      }
+      case shape::missing: out.push_back(h == 1 ? 0.0 : fall); break;
+    }
+  }
+  return out;
+}
+
+const char* name_of(shape s) {
+  switch (s) {
+    case shape::falling: return "falling";
+    case shape::odd: return "odd";
+    case shape::formant: return "formant";
+    case shape::high: return "high";
+    case shape::missing: return "missing";
+  }
+  return "?";
+}
+
+TEST(Fundamental, EveryShapeUnderEveryMotionReadsItsPitch) {
+  const struct {
+    const char* what;
+    double vibrato;
+    double drift;
+    double stretch;
+    double snr;
+  } motions[] = {
+      {"steady", 0, 0, 0, INFINITY},       {"vibrato 10", 10, 0, 0, INFINITY}, {"vibrato 30", 30, 0, 0, INFINITY},
+      {"drift 20", 0, 20, 0, INFINITY},    {"stretched", 0, 0, 2e-5, INFINITY}, {"noise 25 dB", 0, 0, 0, 25.0},
+  };
+  const double rate = 48000.0;
+  for (const shape s : {shape::falling, shape::odd, shape::formant, shape::high, shape::missing}) {
+    for (const auto& m : motions) {
+      for (const double frequency : {110.0, 440.0}) {
+        if (s == shape::high && frequency * 30 > 0.45 * rate) continue;
+        moving_tone tone;
+        tone.sample_rate = rate;
+        tone.frequency = frequency;
+        tone.amplitudes = amplitudes_of(s, frequency, rate);
+        tone.vibrato_cents = m.vibrato;
+        tone.drift_cents = m.drift;
+        tone.stretch = m.stretch;
+        tone.snr_db = m.snr;
+        const std::vector<double> samples = make_moving_tone(tone);
+        SCOPED_TRACE(std::string(name_of(s)) + ", " + m.what + ", " + std::to_string(frequency) + " Hz");
+        const period_search search = find_period(samples, rate);
+        // The strongest partials high and stretched off the series: neither
+        // the correlation nor the sieve's stretch follows them yet, and the
+        // tone is refused; never read at another pitch.
+        if (s == shape::high && m.stretch > 0.0 && !search.found) continue;
+        ASSERT_TRUE(search.found) << reason_name(search.reason);
+        const double expected = mean_frequency(tone, search.found->steady_first, search.found->steady_count) *
+                                tone.ratio(1);
+        EXPECT_NEAR(1200.0 * std::log2(rate / search.found->period / expected), 0.0, 5.0);
+        EXPECT_GE(search.found->confidence, 0.5);
+      }
+    }
+  }
+}
+
+// Two ranks sounding together: a few cents apart they are one note, a fifth
+// apart they share the lower octave's period.
+TEST(Fundamental, RanksSoundingTogether) {
+  const double rate = 48000.0;
+  const struct {
+    const char* what;
+    double upper;     // the second rank, as a ratio to the first
+    double heard;     // the pitch heard, as a ratio to the first
+  } cases[] = {
+      {"a fifth apart", 1.5, 0.5},
+      {"4 cents apart", std::exp2(4.0 / 1200.0), 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> samples(72000, 0.0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
+      for (int h = 1; h <= 12; ++h) {
+        samples[i] += std::sin(2 * M_PI * 220.0 * h * t) / h;
+        samples[i] += std::sin(2 * M_PI * 220.0 * c.upper * h * t + 1.0) / h;
+      }
+    }
+    const period_search search = find_period(samples, rate);
+    ASSERT_TRUE(search.found) << reason_name(search.reason);
+    const double heard = rate / search.found->period;
+    EXPECT_LT(std::fabs(1200.0 * std::log2(heard / (220.0 * c.heard))), 10.0) << heard;
+  }
+}
+
+}  // namespace
