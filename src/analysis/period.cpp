@@ -118,14 +118,11 @@ double median_clarity(const std::vector<period_stages::probe>& found) {
 
 }  // namespace
 
-// The search proper; find_period checks its reading against the partials.
+// The search proper over samples first..last (inside the recording), whose
+// outline is `whole`; find_period checks its reading against the partials.
 static period_search search_period(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
-                                   const period_limits& limits) {
+                                   const period_limits& limits, const period_stages::region_outline& whole) {
   using namespace period_stages;
-  const int64_t total = samples.size();
-  first = std::max<int64_t>(first, 0);
-  last = std::min(last, total - 1);
-  if (last < first) return none(no_period::too_short);
   const int64_t n = last - first + 1;
 
   // 1. The region less its mean; the loud part. A region too short for even
@@ -134,7 +131,6 @@ static period_search search_period(const sample_source& samples, double sample_r
   // too short to tell whether it is silent.
   const std::optional<periods_wanted> wanted = periods_looked_for(n, sample_rate, limits);
   if (!wanted) return none(no_period::too_short);
-  const region_outline whole = outline(samples, first, n);
   if (whole.silent) return none(no_period::silence);
   const region_signal x(samples, first, n, whole.mean);
   const region_part loud = loud_part(x, wanted->frame);
@@ -310,7 +306,14 @@ static period_search search_period(const sample_source& samples, double sample_r
 // (period/fundamental.hpp).
 period_search find_period(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
                           const period_limits& limits) {
-  return period_stages::settle_fundamental(samples, sample_rate, first, last, limits, search_period);
+  first = std::max<int64_t>(first, 0);
+  last = std::min(last, samples.size() - 1);
+  if (last < first) return none(no_period::too_short);
+  // Read once: the sieve and every search near a pitch share it.
+  const period_stages::region_outline whole = period_stages::outline(samples, first, last - first + 1);
+  return period_stages::settle_fundamental(
+      samples, sample_rate, first, last, limits, whole,
+      [&](const period_limits& within) { return search_period(samples, sample_rate, first, last, within, whole); });
 }
 
 period_search find_period(const sample_source& samples, double sample_rate, const period_limits& limits) {

@@ -1,6 +1,7 @@
 #include "analysis/period/fundamental.hpp"
 
 #include "analysis/real_transform.hpp"
+#include "analysis/spectral_window.hpp"
 
 #include "analysis/complex.hpp"
 #include "analysis/fft.hpp"
@@ -192,13 +193,8 @@ std::vector<spectral_peak> spectral_peaks(const region_signal& x, region_part pa
   std::vector<spectral_peak> peaks;
   if (frame < 16 || part.count < frame) return peaks;
   const int32_t half = frame / 2;
-  // The four-term Blackman-Harris window: side lobes 92 dB down, below the
-  // floor, so that no side lobe of a strong partial counts as a peak.
-  std::vector<double> window(at(frame));
-  for (int32_t t = 0; t < frame; ++t) {
-    const double u = 2.0 * pi * (t + 0.5) / frame;
-    window[at(t)] = 0.35875 - 0.48829 * std::cos(u) + 0.14128 * std::cos(2 * u) - 0.01168 * std::cos(3 * u);
-  }
+  // The Blackman-Harris window's side lobes lie below the floor, so that no
+  // side lobe of a strong partial counts as a peak.
   const int64_t frames = std::clamp<int64_t>((part.count - frame) / half + 1, 1, most_frames);
   std::vector<double> power(at(half), 0.0);
   real_transform transform;
@@ -206,7 +202,7 @@ std::vector<spectral_peak> spectral_peaks(const region_signal& x, region_part pa
   for (int64_t i = 0; i < frames; ++i) {
     const int64_t from = part.first + (frames > 1 ? i * (part.count - frame) / (frames - 1) : (part.count - frame) / 2);
     x.copy(from, frame, samples);
-    for (int32_t t = 0; t < frame; ++t) samples[at(t)] *= window[at(t)];
+    apply_blackman_harris(samples);
     transform.forward(samples);
     transform.walk_bins([&](int32_t k, const cplx& z) { power[at(k)] += z.re * z.re + z.im * z.im; });
   }
@@ -299,8 +295,9 @@ fundamental_verdict weigh_fundamental(const std::vector<spectral_peak>& peaks, d
 }
 
 period_search settle_fundamental(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
-                                 const period_limits& limits, period_searcher search) {
-  period_search s = search(samples, sample_rate, first, last, limits);
+                                 const period_limits& limits, const region_outline& whole,
+                                 const period_searcher& search) {
+  period_search s = search(limits);
   if (!s.found && s.reason != no_period::noise && s.reason != no_period::unsteady &&
       s.reason != no_period::inharmonic)
     return s;
@@ -308,7 +305,6 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
   last = std::min(last, samples.size() - 1);
   const int64_t n = last - first + 1;
   if (n <= 0 || !(sample_rate > 0.0)) return s;
-  const region_outline whole = outline(samples, first, n);
   if (whole.silent) return s;
   const region_signal x(samples, first, n, whole.mean);
   const region_part part =
@@ -364,7 +360,7 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
   period_limits near = limits;
   near.shortest_period = std::max(limits.shortest_period, 1.0 / (v.frequency * research_reach));
   near.longest_period = std::min(limits.longest_period, research_reach / v.frequency);
-  period_search again = search(samples, sample_rate, first, last, near);
+  period_search again = search(near);
   if (again.found) {
     again.found->confidence = v.confidence;
     return again;

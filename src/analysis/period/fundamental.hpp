@@ -11,6 +11,7 @@
 #include "analysis/period/region.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace partigen {
@@ -73,7 +74,8 @@ double confidence_of(double lead);
 // candidates named.
 inline constexpr double least_confidence = 0.2;
 
-using period_searcher = period_search (*)(const sample_source&, double, int64_t, int64_t, const period_limits&);
+// The search over the region, within the limits given.
+using period_searcher = std::function<period_search(const period_limits&)>;
 
 // The search's reading checked against the partials: kept where the
 // fundamental they give lies within 50 cents of it; otherwise (and where
@@ -81,8 +83,11 @@ using period_searcher = period_search (*)(const sample_source&, double, int64_t,
 // the search is asked again within 7 % of that fundamental, and what it
 // finds there is taken. A reading whose confidence is below
 // least_confidence is refused as ambiguous.
+// `whole` is the outline of samples first..last, read once for the search
+// and for this.
 period_search settle_fundamental(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
-                                 const period_limits& limits, period_searcher search);
+                                 const period_limits& limits, const region_outline& whole,
+                                 const period_searcher& search);
 
 }  // namespace period_stages
 

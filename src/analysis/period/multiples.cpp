@@ -1,6 +1,7 @@
 #include "analysis/period/multiples.hpp"
 
 #include "analysis/real_transform.hpp"
+#include "analysis/spectral_window.hpp"
 
 #include "analysis/fft.hpp"
 #include "analysis/kaiser_window.hpp"
@@ -123,23 +124,7 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
   // count as lines of their own beside a strong one.
   sample_buffer samples = x.window(part.first + (part.count - n) / 2, n);
   const int32_t half = n / 2;
-  // The window is symmetric about the middle: each weight serves two
-  // samples, and its cosine turns by a fixed step from one to the next.
-  const double step = 2.0 * pi / static_cast<double>(n);
-  const double step_cos = std::cos(step);
-  const double step_sin = std::sin(step);
-  double u_cos = std::cos(0.5 * step);
-  double u_sin = std::sin(0.5 * step);
-  for (int32_t t = 0; t < half; ++t) {
-    // cos 2u and cos 3u from cos u.
-    const double cu = u_cos;
-    const double w = 0.35875 - 0.48829 * cu + 0.14128 * (2.0 * cu * cu - 1.0) - 0.01168 * (4.0 * cu * cu - 3.0) * cu;
-    samples[at(t)] *= w;
-    samples[at(n - 1 - t)] *= w;
-    const double next = u_cos * step_cos - u_sin * step_sin;
-    u_sin = u_cos * step_sin + u_sin * step_cos;
-    u_cos = next;
-  }
+  apply_blackman_harris(samples);
   real_transform transform;
   transform.forward(samples);
   // The samples are in the transform now: their room holds the levels.
