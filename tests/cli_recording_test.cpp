@@ -348,6 +348,29 @@ TEST(CliRecording, RecordingsWithoutAPeriodAndBadLongOptionsWriteNothing) {
   }
 }
 
+// A tone the sieve and the search cannot settle (its strongest partial the
+// 21st, the fundamental 25 dB below it, under a vibrato of half a
+// semitone) is refused with the pitches it might have, never read at one
+// of them with status 0. Neither pitch named is yet the 880 Hz it has.
+TEST(CliRecording, AToneItCannotReadSurelyIsRefusedNotMisread) {
+  moving_tone tone;
+  tone.sample_rate = 48000.0;
+  tone.frequency = 880.0;
+  tone.vibrato_cents = 50.0;
+  for (int h = 1; h <= 23; ++h) {
+    const double db = h == 1 ? -25.0 : -25.0 + 25.0 * std::exp(-0.5 * std::pow((h - 21) / 3.0, 2));
+    tone.amplitudes.push_back(std::pow(10.0, db / 20.0));
+  }
+  temp_dir dir;
+  write_file(dir.file("in.wav"), simple_wav(format_of(1, 16, 1, 48000), pcm16_bytes(scaled<int16_t>(make_moving_tone(tone), 9000))));
+  const program_result result = run_partigen({"--auto", "in.wav"}, dir.path());
+  EXPECT_EQ(result.status, 12) << result.out;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("no sure pitch in samples 0 to 71999: either ")) << result.err;
+  EXPECT_TRUE(result.err.ends_with(" Hz: give the pitch with --frequency\n")) << result.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
+}
+
 // Silence before the tone or after it, digital or with a faint noise
 // floor, is not where the tone is: the stretch lies inside the tone, and
 // the pitch read is the same to a cent or two (a vibrato's mean depends a
