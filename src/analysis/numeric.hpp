@@ -51,4 +51,51 @@ inline parabola_vertex quadratic_peak(double before, double centre, double after
   return {offset, centre - 0.25 * (before - after) * offset};
 }
 
+// The least-squares line through the points (x(i), y(i)), i < n (n > 0):
+// y = mean_y + slope * (x - mean_x), by the centred sums (Press et al.,
+// Numerical Recipes, 15.2), which lose nothing to a large offset of x.
+struct line_fit {
+  double slope = 0.0;  // 0 where every x is the same
+  double mean_x = 0.0;
+  double mean_y = 0.0;
+};
+template <class X, class Y>
+line_fit least_squares_line(std::size_t n, const X& x, const Y& y) {
+  line_fit fit;
+  for (std::size_t i = 0; i < n; ++i) {
+    fit.mean_x += x(i);
+    fit.mean_y += y(i);
+  }
+  fit.mean_x /= static_cast<double>(n);
+  fit.mean_y /= static_cast<double>(n);
+  double xx = 0.0;
+  double xy = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double dx = x(i) - fit.mean_x;
+    xx += dx * dx;
+    xy += dx * (y(i) - fit.mean_y);
+  }
+  fit.slope = xx > 0.0 ? xy / xx : 0.0;
+  return fit;
+}
+
+// A point on the unit circle turned by a fixed angle at every step: the
+// angle's cosine and sine are formed once, and each step is one complex
+// multiplication (the phasor-rotation recurrence; its rounding errors grow
+// only with the square root of the number of steps), so a sequence of
+// cosines and sines costs four products a step instead of a cosine and a
+// sine.
+struct rotation {
+  double cos = 1.0;
+  double sin = 0.0;
+  double step_cos = 1.0;
+  double step_sin = 0.0;
+
+  void advance() {
+    const double next = cos * step_cos - sin * step_sin;
+    sin = cos * step_sin + sin * step_cos;
+    cos = next;
+  }
+};
+
 }  // namespace partigen

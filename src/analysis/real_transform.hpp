@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/complex.hpp"
+#include "analysis/numeric.hpp"
 
 #include <cstdint>
 #include <span>
@@ -40,8 +41,7 @@ class real_transform {
 template <class Take>
 void real_transform::walk_bins(Take&& take) const {
   const int32_t half = n_ / 2;
-  double turn_cos = 1.0;
-  double turn_sin = 0.0;
+  rotation turn{1.0, 0.0, step_cos_, step_sin_};
   for (int32_t k = 0; k < half; ++k) {
     const cplx& a = packed_[k];
     const cplx& b = packed_[(half - k) % half];
@@ -50,10 +50,8 @@ void real_transform::walk_bins(Take&& take) const {
     const double even_im = 0.5 * (a.im - b.im);
     const double odd_re = 0.5 * (a.im + b.im);
     const double odd_im = -0.5 * (a.re - b.re);
-    take(k, cplx{even_re + turn_cos * odd_re - turn_sin * odd_im, even_im + turn_cos * odd_im + turn_sin * odd_re});
-    const double next = turn_cos * step_cos_ - turn_sin * step_sin_;
-    turn_sin = turn_cos * step_sin_ + turn_sin * step_cos_;
-    turn_cos = next;
+    take(k, cplx{even_re + turn.cos * odd_re - turn.sin * odd_im, even_im + turn.cos * odd_im + turn.sin * odd_re});
+    turn.advance();
   }
 }
 

@@ -50,26 +50,16 @@ tap_table taps_for(int64_t half, double omega) {
   const auto size = static_cast<std::size_t>(2 * half + 1);
   tap_table t{std::vector<double>(size), std::vector<double>(size)};
   const double window_step = pi / static_cast<double>(half + 1);
-  const double w_re = std::cos(window_step);
-  const double w_im = std::sin(window_step);
-  const double h_re = std::cos(omega);
-  const double h_im = std::sin(omega);
-  double window_cos = 1.0;
-  double window_sin = 0.0;
-  double turn_cos = 1.0;
-  double turn_sin = 0.0;
+  rotation window{1.0, 0.0, std::cos(window_step), std::sin(window_step)};
+  rotation turn{1.0, 0.0, std::cos(omega), std::sin(omega)};
   for (int64_t j = 0; j <= half; ++j) {
-    const double w = 0.5 + 0.5 * window_cos;
-    t.re[static_cast<std::size_t>(half + j)] = w * turn_cos;
-    t.im[static_cast<std::size_t>(half + j)] = -w * turn_sin;
-    t.re[static_cast<std::size_t>(half - j)] = w * turn_cos;
-    t.im[static_cast<std::size_t>(half - j)] = w * turn_sin;
-    const double next_window_cos = window_cos * w_re - window_sin * w_im;
-    window_sin = window_cos * w_im + window_sin * w_re;
-    window_cos = next_window_cos;
-    const double next_turn_cos = turn_cos * h_re - turn_sin * h_im;
-    turn_sin = turn_cos * h_im + turn_sin * h_re;
-    turn_cos = next_turn_cos;
+    const double w = 0.5 + 0.5 * window.cos;
+    t.re[static_cast<std::size_t>(half + j)] = w * turn.cos;
+    t.im[static_cast<std::size_t>(half + j)] = -w * turn.sin;
+    t.re[static_cast<std::size_t>(half - j)] = w * turn.cos;
+    t.im[static_cast<std::size_t>(half - j)] = w * turn.sin;
+    window.advance();
+    turn.advance();
   }
   return t;
 }
@@ -188,26 +178,14 @@ std::optional<phase_track> follow_phase(const region_signal& x, region_part part
 }
 
 track_fit fit_line(const phase_track& track) {
-  const auto n = static_cast<double>(track.cycles.size());
-  double mean_t = 0.0;
-  double mean_c = 0.0;
-  for (std::size_t i = 0; i < track.cycles.size(); ++i) {
-    mean_t += static_cast<double>(i);
-    mean_c += track.cycles[i];
-  }
-  mean_t /= n;
-  mean_c /= n;
-  double tt = 0.0;
-  double tc = 0.0;
-  for (std::size_t i = 0; i < track.cycles.size(); ++i) {
-    const double dt = static_cast<double>(i) - mean_t;
-    tt += dt * dt;
-    tc += dt * (track.cycles[i] - mean_c);
-  }
+  // The phase against the mark's number.
+  const line_fit line = least_squares_line(
+      track.cycles.size(), [](std::size_t i) { return static_cast<double>(i); },
+      [&](std::size_t i) { return track.cycles[i]; });
   track_fit fit;
-  const double per_mark = tt > 0.0 ? tc / tt : 0.0;
+  const double per_mark = line.slope;
   fit.slope = per_mark / static_cast<double>(track.spacing);
-  fit.offset = mean_c - per_mark * mean_t;
+  fit.offset = line.mean_y - per_mark * line.mean_x;
   if (track.cycles.size() >= 2)
     fit.mean_slope = (track.cycles.back() - track.cycles.front()) /
                      static_cast<double>((static_cast<int64_t>(track.cycles.size()) - 1) * track.spacing);
@@ -258,21 +236,11 @@ pitch_motion motion_of(const phase_track& track, const track_fit& fit, double sa
   // The pitch less its drift, and the sinusoid of 3 to 12 Hz that explains
   // most of it.
   const auto m = static_cast<double>(cents.size());
-  double mt = 0.0;
-  double mc = 0.0;
-  for (std::size_t i = 0; i < cents.size(); ++i) {
-    mt += times[i];
-    mc += cents[i];
-  }
-  mt /= m;
-  mc /= m;
-  double tt = 0.0;
-  double tc = 0.0;
-  for (std::size_t i = 0; i < cents.size(); ++i) {
-    tt += (times[i] - mt) * (times[i] - mt);
-    tc += (times[i] - mt) * (cents[i] - mc);
-  }
-  const double drift = tt > 0.0 ? tc / tt : 0.0;
+  const line_fit line =
+      least_squares_line(cents.size(), [&](std::size_t i) { return times[i]; }, [&](std::size_t i) { return cents[i]; });
+  const double mt = line.mean_x;
+  const double mc = line.mean_y;
+  const double drift = line.slope;
   double variance = 0.0;
   for (std::size_t i = 0; i < cents.size(); ++i) {
     cents[i] -= mc + drift * (times[i] - mt);
