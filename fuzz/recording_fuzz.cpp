@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   args.push_back(d.input);
   const bool ka1_named = !each && (settings[0] & 16) != 0;
-  const std::vector<uint8_t> ka1_before(1100, 0x5A);
+  // Not text, and its checksum right: a ka1 file as the program patches it.
+  const std::vector<uint8_t> ka1_before = ka1_with_checksum(1100, 0xA5);
   std::filesystem::remove(d.wave);
   if (ka1_named) {
     args.push_back(d.ka1);

@@ -80,7 +80,7 @@ std::string longer_recording_hint(const char* program, const command_line& line,
   const result<format_chunk> format = read_format_chunk(head);
   const result<data_chunk_header> data = read_data_chunk_header(head);
   if (!format || !data || format->block_align == 0 || format->samples_per_sec <= 0) return "";
-  const int64_t frames = int64_t{static_cast<int32_t>(data->data_size)} / format->block_align;
+  const int64_t frames = canonical_frames(data->data_size, format->block_align);
   const sample_range range = complete_stretch(options, data->data_size, format->block_align);
   if (frames <= range.end - range.begin + 1) return "";
   // The name apart, so that no length of it cuts the line short.

@@ -1,6 +1,7 @@
 #include "cli/stretch.hpp"
 
 #include "analysis/spectrum.hpp"
+#include "wav/wav_header.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +25,7 @@ sample_range complete_stretch(const run_options& options, int64_t frames, int64_
 
 sample_range complete_stretch(const run_options& options, uint32_t data_size, uint16_t block_align) {
   // The data size is taken as a signed value, as the header field reads.
-  return complete_stretch(options, int64_t{static_cast<int32_t>(data_size)} / block_align, max_points);
+  return complete_stretch(options, canonical_frames(data_size, block_align), max_points);
 }
 
 result<> check_region(const run_options& options, const sample_range& range, int64_t samples) {

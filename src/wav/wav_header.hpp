@@ -33,6 +33,13 @@ struct data_chunk_header {
   uint32_t data_size = 0;  // the raw field; printed as a signed value
 };
 
+// The sample frames a canonical header's data size gives: the size taken
+// as a signed 32-bit value, as the classic run always has, over the block
+// alignment (not 0).
+inline int64_t canonical_frames(uint32_t data_size, uint16_t block_align) {
+  return int64_t{static_cast<int32_t>(data_size)} / block_align;
+}
+
 inline constexpr std::size_t riff_header_size = 12;
 inline constexpr std::size_t format_chunk_size = 24;
 inline constexpr std::size_t data_chunk_header_size = 8;
