@@ -1,13 +1,7 @@
 #include "wav/wav_file.hpp"
 
 #include "wav/little_endian.hpp"
-#include "wav/mapping_guard.hpp"
 #include "wav/sample_decode.hpp"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,26 +15,6 @@
 #include <utility>
 
 namespace partigen {
-
-namespace {
-
-// Where `bytes` lie in a mapped file, their pages are mapped in one call
-// instead of a fault each as the decoder reaches them. Only advice: where
-// the bytes were read into memory, or the system lacks the call, nothing
-// changes.
-void map_pages_of(std::span<const uint8_t> bytes) {
-#ifdef MADV_POPULATE_READ
-  if (bytes.empty()) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
-  const std::uintptr_t first = start / page * page;
-  madvise(reinterpret_cast<void*>(first), start + bytes.size() - first, MADV_POPULATE_READ);
-#else
-  (void)bytes;
-#endif
-}
-
-}  // namespace
 
 namespace {
 
@@ -381,133 +355,5 @@ decoded_frames::decoded_frames(std::span<const uint8_t> data, sample_encoding en
       channels_(channels),
       channel_(channel),
       frames_(static_cast<int64_t>(data.size() / (std::size_t{channels} * (encoding.bits / 8u)))) {}
-
-// The pages of the bytes from `offset` on, a megabyte at a time, so that
-// reading a long recording block by block costs a call per megabyte
-// instead of a page fault per page. The bytes whose pages are mapped are
-// kept as one range, which a read next to it extends; a read inside it
-// costs nothing more.
-void decoded_frames::map_pages_before_reading(std::size_t offset, std::size_t length) const {
-  constexpr std::size_t ahead = std::size_t{1} << 20;
-  if (offset >= mapped_from_ && offset + length <= mapped_to_) return;
-  std::size_t from = offset;
-  const std::size_t to = std::min(data_.size(), offset + std::max(length, ahead));
-  if (offset <= mapped_to_ && to >= mapped_from_) {
-    // Next to or across the mapped range: only what lies beyond it.
-    if (offset >= mapped_from_) from = mapped_to_;
-    mapped_from_ = std::min(mapped_from_, offset);
-    mapped_to_ = std::max(mapped_to_, to);
-  } else {
-    mapped_from_ = offset;
-    mapped_to_ = to;
-  }
-  if (to > from) map_pages_of(data_.subspan(from, to - from));
-}
-
-void decoded_frames::read(int64_t first, std::span<double> out) const {
-  assert(first >= 0 && first + static_cast<int64_t>(out.size()) <= frames_);
-  const std::size_t block = std::size_t{channels_} * (encoding_.bits / 8u);
-  const std::span<const uint8_t> bytes = data_.subspan(static_cast<std::size_t>(first) * block, out.size() * block);
-  map_pages_before_reading(static_cast<std::size_t>(first) * block, bytes.size());
-  decode_frames(bytes, frame_layout{encoding_, channels_}, channel_, out);
-}
-
-result<std::vector<uint8_t>> read_whole_file(std::FILE* file) {
-  constexpr std::size_t first_step = 1 << 16;
-  try {
-    std::vector<uint8_t> bytes;
-    std::size_t have = 0;
-    for (;;) {
-      // Grow geometrically with what has arrived, never by a size claimed.
-      if (have == bytes.size()) bytes.resize(have + std::max(first_step, have));
-      const std::size_t want = bytes.size() - have;
-      const std::size_t got = std::fread(bytes.data() + have, 1, want, file);
-      have += got;
-      if (got < want) break;
-    }
-    if (std::ferror(file)) return failure{fault::input_not_opened, "could not read input file\n"};
-    bytes.resize(have);
-    return bytes;
-  } catch (const std::bad_alloc&) {
-    return failure{fault::out_of_memory, "could not allocate memory for the input file\n"};
-  }
-}
-
-file_bytes::file_bytes(file_bytes&& other) noexcept
-    : mapping_(std::exchange(other.mapping_, nullptr)),
-      mapped_(std::exchange(other.mapped_, 0)),
-      guard_(std::exchange(other.guard_, -1)),
-      descriptor_(std::exchange(other.descriptor_, -1)),
-      read_(std::move(other.read_)),
-      bytes_(std::exchange(other.bytes_, {})) {
-  if (!mapping_) bytes_ = read_;
-}
-
-file_bytes& file_bytes::operator=(file_bytes&& other) noexcept {
-  if (this != &other) {
-    release();
-    mapping_ = std::exchange(other.mapping_, nullptr);
-    mapped_ = std::exchange(other.mapped_, 0);
-    guard_ = std::exchange(other.guard_, -1);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    read_ = std::move(other.read_);
-    bytes_ = std::exchange(other.bytes_, {});
-    if (!mapping_) bytes_ = read_;
-  }
-  return *this;
-}
-
-file_bytes::~file_bytes() { release(); }
-
-void file_bytes::release() {
-  if (!mapping_) return;
-  // Unguarded first: the range is never guarded while something else may
-  // be mapped there.
-  unguard_mapping(guard_);
-  munmap(mapping_, mapped_);
-  if (descriptor_ >= 0) close(descriptor_);
-  mapping_ = nullptr;
-  guard_ = -1;
-  descriptor_ = -1;
-}
-
-bool file_bytes::shrank() const {
-  if (!mapping_) return false;
-  if (mapping_shrank(guard_)) return true;
-  struct stat info {};
-  return descriptor_ >= 0 && fstat(descriptor_, &info) == 0 && static_cast<uint64_t>(info.st_size) < mapped_;
-}
-
-result<file_bytes> map_whole_file(std::FILE* file) {
-  file_bytes out;
-  struct stat info {};
-  const int descriptor = fileno(file);
-  const off_t position = ftello(file);
-  if (descriptor >= 0 && position >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
-      info.st_size > position && static_cast<uint64_t>(info.st_size) <= std::numeric_limits<std::size_t>::max()) {
-    const auto length = static_cast<std::size_t>(info.st_size);
-    void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    if (mapping != MAP_FAILED) {
-      // Without a guard a truncation would end the program: the file is
-      // read instead.
-      const int guard = guard_mapping(mapping, length);
-      if (guard >= 0) {
-        out.mapping_ = mapping;
-        out.mapped_ = length;
-        out.guard_ = guard;
-        out.descriptor_ = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-        out.bytes_ = std::span<const uint8_t>(static_cast<const uint8_t*>(mapping), length)
-                         .subspan(static_cast<std::size_t>(position));
-        return out;
-      }
-      munmap(mapping, length);
-    }
-  }
-  result<std::vector<uint8_t>> read = read_whole_file(file);
-  if (!read) return read.error();
-  out.read_ = std::move(*read);
-  out.bytes_ = out.read_;
-  return out;
-}
 
 }  // namespace partigen
