@@ -3,7 +3,8 @@
 # taken from that one run (the fastest repetition of each, so that other work
 # on the machine weighs as little as possible). With hyperfine installed it
 # also times whole processes, among them the classic run on 4096 samples
-# against `--auto` on ten seconds of 48 kHz stereo 24-bit, side by side.
+# against `--auto` on ten seconds of 48 kHz stereo 24-bit and that against
+# mapping the file and decoding its every frame once, side by side.
 #
 # usage: bench/run.sh [repetitions]     (default 10)
 set -euo pipefail
@@ -13,7 +14,7 @@ root=$(pwd)
 repetitions=${1:-10}
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARTIGEN_TESTS=OFF -DPARTIGEN_BENCH=ON > /dev/null
-cmake --build "$build" -j2 --target partigen partigen_bench partigen_literal partigen_copy_8k \
+cmake --build "$build" -j2 --target partigen partigen_bench partigen_literal partigen_copy_8k partigen_decode_floor \
   partigen_make_recording > /dev/null
 
 work=$(mktemp -d)
@@ -84,13 +85,14 @@ head -c 8192 "$work/tone4096.wav" > "$work/in8k"
 program=$(realpath "$build/partigen")
 literal=$(realpath "$build/bench/partigen_literal")
 copy=$(realpath "$build/bench/partigen_copy_8k")
+floor=$(realpath "$build/bench/partigen_decode_floor")
 cd "$work"
 hyperfine -N --warmup 50 --runs "${HYPERFINE_RUNS:-500}" --export-json start.json \
   "$copy in8k out8k" "$program tone4096.wav" "$program -t0 tone4096.wav" > /dev/null
 hyperfine -N --warmup 3 --runs "${HYPERFINE_RUNS_4093:-30}" --export-json prime.json \
   "$program -t0 tone4093.wav" "$literal -t0 tone4093.wav" > /dev/null
 hyperfine -N --warmup 20 --runs "${HYPERFINE_RUNS_AUTO:-200}" --export-json auto.json \
-  "$program tone4096.wav" "$program --auto tone10s.wav" > /dev/null
+  "$program tone4096.wav" "$program --auto tone10s.wav" "$floor tone10s.wav" > /dev/null
 # The same with another program using (and giving back) 50 MB before each
 # run, as between two runs in ordinary use: back to back, a run finds the
 # memory the one before gave back, which can hide what fresh memory costs.
@@ -151,6 +153,7 @@ print(f"partigen 4096 samples -t64 / trivial C copy of 8 KB: {start[1][1] / floo
 print(f"partigen 4096 samples -t0  / trivial C copy of 8 KB: {start[2][1] / floor:.2f}")
 print(f"literal transform / partigen, -t0 on 4093 samples:   {prime[1][1] / prime[0][1]:.1f}")
 print(f"--auto on 10 s of 48 kHz stereo 24-bit / classic run on 4096 samples (one run): {auto[1][1] / auto[0][1]:.2f}")
+print(f"--auto on 10 s of 48 kHz stereo 24-bit / mapping and decoding its every frame once: {auto[1][1] / auto[2][1]:.2f}")
 print(f"  the same with 50 MB used by another program before each run: {busy[1][1] * 1e3:.2f} ms / "
       f"{busy[0][1] * 1e3:.2f} ms = {busy[1][1] / busy[0][1]:.2f}")
 for path, where in (("batch.json", "in the temporary directory"), ("memory.json", "in memory")):
