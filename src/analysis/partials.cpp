@@ -51,8 +51,10 @@ partial_reading read_partials(const period_points& taken) {
   std::vector<double> windowed(at(half) + 1, 0.0);
   const int32_t last = (n - 1) / 2 / k;
   std::vector<cplx> mean(at(last) + 1, cplx{0.0, 0.0});
-  std::array<cplx, max_points> data;
-  std::array<cplx, max_points> other;
+  // On the heap, where the memory the stages before gave back serves
+  // again, rather than 128 KB of fresh stack.
+  std::vector<cplx> data(at(n));
+  std::vector<cplx> other(at(n));
   // Two groups at a time, one as the real part and one as the imaginary
   // part of one transform, which the symmetry of real signals' transforms
   // takes apart: X1[b] = (Z[b] + conj Z[N - b]) / 2, X2[b] = (Z[b] - conj

@@ -328,7 +328,10 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
   const std::vector<spectral_peak> peaks = spectral_peaks(x, part, frame);
   const fundamental_verdict v = weigh_fundamental(peaks, found, excursion, lowest, highest);
   if (v.frequency <= 0.0) return s;
-  if (s.found && std::fabs(cents_between(found, v.frequency)) <= distinct_cents) {
+  // A pitch that swings widely (a vibrato of a semitone spreads 200 cents)
+  // is one pitch wherever within its own swing the sieve puts it.
+  const double same_pitch = s.found ? std::max(distinct_cents, 0.5 * s.found->spread_cents) : distinct_cents;
+  if (s.found && std::fabs(cents_between(found, v.frequency)) <= same_pitch) {
     s.found->confidence = v.confidence;
     if (v.confidence < least_confidence) return ambiguous(s.found->period, 1.0 / v.rival);
     return s;
