@@ -1,5 +1,7 @@
 #include "wav/aiff_file.hpp"
 
+#include "wav/file_fields.hpp"
+
 #include "wav/big_endian.hpp"
 
 #include <cmath>
@@ -21,21 +23,9 @@ using big_endian::u32;
 
 bool id_is(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
 
-std::string id_text(const uint8_t* p) {
-  std::string text = "\"";
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '"' && p[i] != '\\') {
-      text += static_cast<char>(p[i]);
-    } else {
-      constexpr char hex[] = "0123456789ABCDEF";
-      text += {'\\', 'x', hex[p[i] >> 4], hex[p[i] & 15]};
-    }
-  }
-  return text + "\"";
-}
 
 std::string chunk_at(const uint8_t* header, std::size_t offset) {
-  return "the " + id_text(header) + " chunk at byte " + std::to_string(offset);
+  return "the " + quoted_chunk_id(header) + " chunk at byte " + std::to_string(offset);
 }
 
 failure claims_too_much(const uint8_t* header, std::size_t offset, uint64_t size, std::size_t held) {
@@ -144,7 +134,7 @@ result<format> read_comm(const chunk& comm, bool aiff_c) {
     for (const compression& c : compressions) {
       if (std::memcmp(p + comm_fields_bytes, c.id, 4) == 0) known = &c;
     }
-    if (known == nullptr) return unsupported("compression type " + id_text(p + comm_fields_bytes));
+    if (known == nullptr) return unsupported("compression type " + quoted_chunk_id(p + comm_fields_bytes));
     chosen = *known;
   }
   if (f.channels == 0) return unsupported("0 channels");

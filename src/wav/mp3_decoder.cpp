@@ -1,5 +1,6 @@
 #include "wav/big_endian.hpp"
 #include "wav/decoded_audio.hpp"
+#include "wav/file_fields.hpp"
 #include "wav/lossy_decoders.hpp"
 
 #include <mad.h>
@@ -19,20 +20,6 @@ using big_endian::u32;
 // The samples a layer III decoder gives before the encoder's first.
 constexpr std::size_t decoder_delay = 529;
 
-// The bytes after the ID3v2 tags that open the file. A tag that claims
-// more than the file holds leaves nothing.
-std::size_t after_id3v2(std::span<const uint8_t> bytes) {
-  std::size_t at = 0;
-  while (bytes.size() - at >= 10 && std::memcmp(bytes.data() + at, "ID3", 3) == 0) {
-    const uint8_t* tag = bytes.data() + at;
-    const std::size_t size = std::size_t{tag[6] & 0x7Fu} << 21 | std::size_t{tag[7] & 0x7Fu} << 14 |
-                             std::size_t{tag[8] & 0x7Fu} << 7 | std::size_t{tag[9] & 0x7Fu};
-    const std::size_t whole = 10 + size + ((tag[5] & 0x10) != 0 ? 10 : 0);
-    if (whole > bytes.size() - at) return bytes.size();
-    at += whole;
-  }
-  return at;
-}
 
 // The bytes before an ID3v1 tag or an APE tag at the end, which are no frames.
 std::size_t before_end_tags(std::span<const uint8_t> bytes, std::size_t from) {

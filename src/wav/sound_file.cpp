@@ -1,5 +1,7 @@
 #include "wav/sound_file.hpp"
 
+#include "wav/file_fields.hpp"
+
 #include "wav/aiff_file.hpp"
 #include "wav/flac_decoder.hpp"
 #include "wav/lossy_decoders.hpp"
@@ -17,18 +19,6 @@ bool starts_with(std::span<const uint8_t> bytes, std::size_t at, std::string_vie
 }
 
 // The bytes after the ID3v2 tags that may open an MP3 (or a FLAC) file.
-std::size_t after_id3v2(std::span<const uint8_t> bytes) {
-  std::size_t at = 0;
-  while (bytes.size() - at >= 10 && starts_with(bytes, at, "ID3")) {
-    const uint8_t* tag = bytes.data() + at;
-    const std::size_t size = std::size_t{tag[6] & 0x7Fu} << 21 | std::size_t{tag[7] & 0x7Fu} << 14 |
-                             std::size_t{tag[8] & 0x7Fu} << 7 | std::size_t{tag[9] & 0x7Fu};
-    const std::size_t whole = 10 + size + ((tag[5] & 0x10) != 0 ? 10 : 0);
-    if (whole > bytes.size() - at) return bytes.size();
-    at += whole;
-  }
-  return at;
-}
 
 // An MPEG audio frame header at `at`: its layer (1..3), or 0.
 int mpeg_layer_at(std::span<const uint8_t> bytes, std::size_t at) {

@@ -101,23 +101,7 @@ result<wav_recording> decode_vorbis(std::span<const uint8_t> bytes, uint32_t cha
   } catch (const std::bad_alloc&) {
     return decoder_out_of_memory(format);
   }
-  std::vector<std::string> warnings;
-  if (broke) {
-    if (const result<> judged = judge_break(*broke, audio.frames(), format, warnings); !judged) return judged.error();
-  } else if (const std::optional<std::size_t> cut = pages.cut_short_at) {
-    if (audio.frames() == 0) return failure{fault::truncated_data, "the " + format + " stream ends before its first frame\n"};
-    warnings.push_back("the " + format + " stream is cut short at byte " + std::to_string(*cut) + ": " +
-                       whole_frames_read(audio.frames()) + "\n");
-  }
-  if (audio.frames() == 0) return failure{fault::truncated_data, "the " + format + " stream holds no frame\n"};
-  const double seconds = static_cast<double>(audio.frames()) / rate;
-  const auto bitrate = static_cast<long>(static_cast<double>(bytes.size()) * 8.0 / seconds);
-  wav_recording recording = std::move(audio).recording(rate, channel);
-  recording.container = "ogg-vorbis";
-  recording.encoding_name = "Vorbis";
-  recording.bitrate = bitrate > 0 ? static_cast<uint32_t>(bitrate) : 0;
-  recording.warnings = std::move(warnings);
-  return recording;
+  return finish_ogg_stream(std::move(audio), broke, pages, format, rate, bytes.size(), channel, "ogg-vorbis", "Vorbis");
 }
 
 }  // namespace partigen

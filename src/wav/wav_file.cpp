@@ -1,5 +1,6 @@
 #include "wav/wav_file.hpp"
 
+#include "wav/file_fields.hpp"
 #include "wav/little_endian.hpp"
 #include "wav/sample_decode.hpp"
 
@@ -31,26 +32,13 @@ using little_endian::u32;
 using little_endian::u64;
 bool id_is(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
 
-// A chunk id in quotes, unprintable bytes as \xNN.
-std::string quoted_id(const uint8_t* p) {
-  std::string text = "\"";
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '"' && p[i] != '\\') {
-      text += static_cast<char>(p[i]);
-    } else {
-      constexpr char hex[] = "0123456789ABCDEF";
-      text += {'\\', 'x', hex[p[i] >> 4], hex[p[i] & 15]};
-    }
-  }
-  return text + "\"";
-}
 
 constexpr uint32_t size_in_ds64 = 0xFFFFFFFF;  // a 32-bit size field that defers to ds64
 constexpr std::size_t ds64_sizes_bytes = 28;    // RIFF, data and sample count sizes, table length
 constexpr std::size_t ds64_entry_bytes = 12;    // an id and a 64-bit size
 
 std::string chunk_at(const uint8_t* header, std::size_t offset) {
-  return "the " + quoted_id(header) + " chunk at byte " + std::to_string(offset);
+  return "the " + quoted_chunk_id(header) + " chunk at byte " + std::to_string(offset);
 }
 
 failure claims_too_much(const uint8_t* header, std::size_t offset, uint64_t size, std::size_t held) {
@@ -90,7 +78,7 @@ result<ds64_sizes> read_ds64(std::span<const uint8_t> bytes, std::size_t& after)
   }
   const uint8_t* header = bytes.data() + at;
   if (!id_is(header, "ds64")) {
-    return failure{fault::truncated_data, "this " + quoted_id(bytes.data()) + " file has no \"ds64\" chunk at byte " +
+    return failure{fault::truncated_data, "this " + quoted_chunk_id(bytes.data()) + " file has no \"ds64\" chunk at byte " +
                                               std::to_string(at) + " to give its sizes\n"};
   }
   const uint32_t size = u32(header + 4);
