@@ -19,6 +19,29 @@ decoded_audio::decoded_audio(sample_type type, uint32_t bits, uint16_t channels)
       channels_(channels),
       block_(std::size_t{channels} * (encoding_.bits / 8u)) {}
 
+namespace {
+
+// The samples of each channel, interleaved frame by frame as little-endian
+// integers of `Width` bytes: the width fixed, so that each sample is a few
+// stores rather than a loop.
+template <std::size_t Width>
+void interleave(const int32_t* const* samples, std::size_t count, std::size_t channels, uint8_t* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t c = 0; c < channels; ++c) {
+      const auto value = static_cast<uint32_t>(samples[c][i]);
+      for (std::size_t b = 0; b < Width; ++b) out[b] = static_cast<uint8_t>(value >> (8 * b));
+      out += Width;
+    }
+  }
+}
+
+}  // namespace
+
+void decoded_audio::expect_frames(uint64_t frames, std::size_t most_bytes) {
+  const uint64_t most_frames = most_bytes / block_;
+  bytes_.reserve(static_cast<std::size_t>(std::min(frames, most_frames)) * block_);
+}
+
 void decoded_audio::add_integers(const int32_t* const* samples, std::size_t count) {
   const std::size_t width = encoding_.bits / 8u;
   std::size_t at = bytes_.size();
@@ -26,11 +49,10 @@ void decoded_audio::add_integers(const int32_t* const* samples, std::size_t coun
   if (bytes_.capacity() < at + count * block_) bytes_.reserve(std::max(2 * bytes_.capacity(), at + count * block_));
   bytes_.resize(at + count * block_);
   uint8_t* out = bytes_.data() + at;
-  for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t c = 0; c < channels_; ++c) {
-      const auto value = static_cast<uint32_t>(samples[c][i]);
-      for (std::size_t b = 0; b < width; ++b) *out++ = static_cast<uint8_t>(value >> (8 * b));
-    }
+  switch (width) {
+    case 2: interleave<2>(samples, count, channels_, out); break;
+    case 3: interleave<3>(samples, count, channels_, out); break;
+    default: interleave<4>(samples, count, channels_, out); break;
   }
 }
 
@@ -49,7 +71,7 @@ wav_recording decoded_audio::recording(uint32_t sample_rate, uint32_t channel) &
   wav_recording recording;
   const std::size_t frames = this->frames();
   bytes_.resize(frames * block_);
-  auto held = std::make_shared<const std::vector<uint8_t>>(std::move(bytes_));
+  auto held = std::make_shared<const std::vector<uint8_t, unzeroed_allocator<uint8_t>>>(std::move(bytes_));
   recording.sample_rate = sample_rate;
   recording.channels = channels_;
   recording.encoding = encoding_;

@@ -4,6 +4,7 @@
 // reads, and the recording made of them.
 
 #include "common/result.hpp"
+#include "common/unzeroed_allocator.hpp"
 #include "wav/wav_file.hpp"
 
 #include <algorithm>
@@ -31,6 +32,10 @@ class decoded_audio {
   void add_integers(const int32_t* const* samples, std::size_t count);
   // Interleaved float frames.
   void add_floats(const float* interleaved, std::size_t count);
+  // Room for `frames` frames, as a header claims them, but never more than
+  // `most_bytes` (a bound the caller takes from the file's size): a claim
+  // is not trusted, only spared the copies of growing by doubling.
+  void expect_frames(uint64_t frames, std::size_t most_bytes);
   // Drops the frames after the first `count`.
   void keep_first(std::size_t count) { bytes_.resize(std::min(count, frames()) * block_); }
 
@@ -42,7 +47,7 @@ class decoded_audio {
   sample_encoding encoding_;
   uint16_t channels_;
   std::size_t block_;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t, unzeroed_allocator<uint8_t>> bytes_;
 };
 
 // The first place where a stream did not decode, and how many frames had

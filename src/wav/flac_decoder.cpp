@@ -79,6 +79,9 @@ void take_metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metad
   if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO || run.info) return;
   run.info = metadata->data.stream_info;
   run.audio.emplace(sample_type::integer, run.info->bits_per_sample, static_cast<uint16_t>(run.info->channels));
+  // FLAC seldom packs more than a sixteenth of the samples' bytes; past
+  // that (silence, a lying header) the room grows as frames come.
+  run.audio->expect_frames(run.info->total_samples, 16 * run.bytes.size());
 }
 
 void note_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* data) {

@@ -79,7 +79,7 @@ struct wav_recording {
   // A compressed file is decoded whole, into interleaved frames in
   // `encoding`, held here; `samples` reads them. Empty for WAV and AIFF,
   // whose samples are read where they lie in the file.
-  std::shared_ptr<const std::vector<uint8_t>> decoded;
+  std::shared_ptr<const void> decoded;
   // What was read otherwise than the header says (a data chunk cut short,
   // or one that ends in part of a frame), each a whole line ending in "\n".
   std::vector<std::string> warnings;

@@ -7,14 +7,13 @@
 
 #include "analysis/numeric.hpp"
 #include "analysis/resample.hpp"
+#include "common/unzeroed_allocator.hpp"
 #include "analysis/sums.hpp"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <numbers>
-#include <utility>
 #include <vector>
 
 namespace partigen {
@@ -24,28 +23,7 @@ namespace period_stages {
 using std::numbers::pi;
 inline constexpr int32_t reach = interpolation_reach;
 
-// An allocator whose resize leaves new values unwritten: every buffer of
-// the search is filled whole right after it is sized, and zeroing it first
-// would cost a pass over memory for nothing.
-template <class T>
-struct unzeroed_allocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = unzeroed_allocator<U>;
-  };
-  unzeroed_allocator() = default;
-  template <class U>
-  explicit unzeroed_allocator(const unzeroed_allocator<U>&) {}
-  template <class U>
-  void construct(U* place) {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
-};
-
+// Filled whole right after each is sized, so never zeroed first.
 using sample_buffer = std::vector<double, unzeroed_allocator<double>>;
 
 // A part of the region: its first sample, counted from the region's start,
