@@ -378,7 +378,7 @@ TEST(Period, FindPeriodReadsALongRecordingAStretchAtATime) {
   EXPECT_EQ(search.found->steady_count, in_memory.found->steady_count);
   const auto points = resample_periods(watched, *search.found);
   ASSERT_TRUE(points);
-  EXPECT_EQ(points->points.sum, resample_periods(samples, *in_memory.found)->points.sum);
+  EXPECT_EQ(points->points.value, resample_periods(samples, *in_memory.found)->points.value);
   EXPECT_LE(watched.longest, 32768) << "of " << samples.size();
 }
 
@@ -506,7 +506,7 @@ TEST(Period, ResamplePeriodsWholeSamplePeriodTakesTheSamplesAsTheyAre) {
   EXPECT_EQ(points->groups, 1);
   EXPECT_EQ(points->first, interpolation_reach);
   for (int32_t i = 0; i < 2900; ++i)
-    EXPECT_NEAR(points->points.sum[static_cast<std::size_t>(i)],
+    EXPECT_NEAR(points->points.value[static_cast<std::size_t>(i)],
                 samples[static_cast<std::size_t>(i + interpolation_reach)], 1e-15);
 }
 

@@ -14,15 +14,15 @@ TEST(StretchAnalysis, FormPointsSumsGroupsExactlyAndDropsTheRemainder) {
   const std::vector<uint8_t> bytes = {200, 200, 56, 56, 255, 255, 0, 0, 9, 9};
   const analysis_points points = form_points(sample_view{bytes, true}, 1, 9, 3);
   ASSERT_EQ(points.count, 3);  // samples 1..9; sample 10 is not used
-  EXPECT_EQ(points.sum[0], 200 + 56 + 56);
-  EXPECT_EQ(points.sum[1], 255 + 255 + 0);
-  EXPECT_EQ(points.sum[2], 0 + 9 + 9);
+  EXPECT_EQ(points.value[0], 200 + 56 + 56);
+  EXPECT_EQ(points.value[1], 255 + 255 + 0);
+  EXPECT_EQ(points.value[2], 0 + 9 + 9);
   EXPECT_EQ(point_listing(points), "function:\n    312.000000\n    510.000000\n     18.000000\n");
 
   const std::vector<uint8_t> wide = {0x00, 0x80, 0x00, 0x80, 0xFF, 0x7F};  // -32768, -32768, 32767
   const analysis_points one = form_points(sample_view{wide, false}, 0, 3, 3);
   ASSERT_EQ(one.count, 1);
-  EXPECT_EQ(one.sum[0], -32769.0);
+  EXPECT_EQ(one.value[0], -32769.0);
 }
 
 TEST(StretchAnalysis, AnalysePointsOnePeriodPutsEachHarmonicInItsBin) {

@@ -144,7 +144,7 @@ std::optional<period_points> resample_periods(const sample_source& samples, doub
   out.groups = static_cast<int32_t>(std::min<int64_t>(most_groups, available / k));
   const int64_t last_offset = available - k;
   out.first = static_cast<double>(first + interpolation_reach);
-  const std::span<double> points(out.points.sum.data(), static_cast<std::size_t>(n));
+  const std::span<double> points(out.points.value.data(), static_cast<std::size_t>(n));
 
   // Many groups each interpolated cost more than all else: where the places
   // near their even ones lie close enough to whole samples (a long steady
@@ -346,7 +346,7 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
   for (int32_t j = 0; j < n; ++j) {
     double sum = 0.0;
     for (const std::vector<double>& group : out.separate) sum += group[static_cast<std::size_t>(j)];
-    out.points.sum[static_cast<std::size_t>(j)] = sum / out.groups;
+    out.points.value[static_cast<std::size_t>(j)] = sum / out.groups;
   }
   return out;
 }

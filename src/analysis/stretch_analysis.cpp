@@ -22,7 +22,7 @@ analysis_points sum_runs(int64_t available, SampleAt sample_at, int64_t first, i
     // Each point one sample, added to 0 as in the loop below (which makes
     // a sample of -0.0 a point of +0.0).
     for (int32_t i = 0; i < points.count; ++i) {
-      points.sum[static_cast<std::size_t>(i)] = static_cast<double>(Sum{0} + sample_at(first + i));
+      points.value[static_cast<std::size_t>(i)] = static_cast<double>(Sum{0} + sample_at(first + i));
     }
     return points;
   }
@@ -30,7 +30,7 @@ analysis_points sum_runs(int64_t available, SampleAt sample_at, int64_t first, i
   for (int32_t i = 0; i < points.count; ++i) {
     Sum sum = 0;
     for (int32_t j = 0; j < q; ++j) sum += sample_at(index++);
-    points.sum[static_cast<std::size_t>(i)] = static_cast<double>(sum);
+    points.value[static_cast<std::size_t>(i)] = static_cast<double>(sum);
   }
   return points;
 }
@@ -72,7 +72,7 @@ analysis_points form_points(const sample_source& samples, int64_t first, int64_t
       }
       sum += part[static_cast<std::size_t>(index - part_first)];
     }
-    points.sum[static_cast<std::size_t>(i)] = sum;
+    points.value[static_cast<std::size_t>(i)] = sum;
   }
   return points;
 }
@@ -81,7 +81,7 @@ spectrum analyse_points(const analysis_points& points) {
   std::array<cplx, max_points> data;
   std::array<cplx, max_points> other;
   for (int32_t i = 0; i < points.count; ++i) {
-    data[static_cast<std::size_t>(i)] = {points.sum[static_cast<std::size_t>(i)], 0.0};
+    data[static_cast<std::size_t>(i)] = {points.value[static_cast<std::size_t>(i)], 0.0};
     other[static_cast<std::size_t>(i)] = {0.0, 0.0};
   }
   return measure_spectrum(fft(data.data(), other.data(), points.count), points.count);

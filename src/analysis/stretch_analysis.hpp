@@ -10,10 +10,11 @@
 
 namespace partigen {
 
-// The analysis points of one stretch: each the exact integer sum of q
-// consecutive samples.
+// The values a transform takes: for a stretch, each the exact integer sum
+// of q consecutive samples; for whole periods laid onto the points, the
+// mean of the groups at each point.
 struct analysis_points {
-  std::array<double, max_points> sum{};
+  std::array<double, max_points> value{};
   int32_t count = 0;
 };
 

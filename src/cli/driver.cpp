@@ -29,7 +29,7 @@ int run_command_line(int argc, const char* const* argv, const run_io& io) {
   } else if (!line->each.empty()) {
     status = run_each(*line, io);
   } else if (line->options.json) {
-    status = run_recorded(*line, io, "");
+    status = run_and_summarise(*line, io, "");
   } else {
     status = run_input(*line, io);
     if (hints_wanted(io)) print_message(run_hints(argc, argv, *line, status), io);

@@ -125,7 +125,7 @@ int run_one_after_another(const std::vector<each_input>& inputs, const run_io& i
   int worst = exit_status::success;
   for (const each_input& input : inputs) {
     if (!input.header.empty()) print(input.header, io.out);
-    worst = std::max(worst, run_recorded(input.line, io, input.prefix, input.refused ? &*input.refused : nullptr));
+    worst = std::max(worst, run_and_summarise(input.line, io, input.prefix, input.refused ? &*input.refused : nullptr));
   }
   return worst;
 }
@@ -151,7 +151,7 @@ each_report run_to_text(const each_input& input, const run_io& io) {
   inner.out = out.get();
   inner.err = err.get();
   print(input.header, inner.out);
-  report.status = run_recorded(input.line, inner, input.prefix, input.refused ? &*input.refused : nullptr);
+  report.status = run_and_summarise(input.line, inner, input.prefix, input.refused ? &*input.refused : nullptr);
   report.out = out.take();
   report.err = err.take();
   return report;

@@ -72,7 +72,7 @@ int run_classic(const command_line& line, const run_io& io);
 
 // A run that reads the WAV files people have, with the period of the
 // stretch, a search for it or a given one.
-int run_recording(const command_line& line, const run_io& io);
+int run_general_reader(const command_line& line, const run_io& io);
 
 // The run the command line asks for on its one input, once its outputs
 // are known not to clash with its input or with each other.
@@ -82,7 +82,7 @@ int run_input(const command_line& line, const run_io& io);
 // the summary and passed on to standard error, each line after `prefix`;
 // with --json the summary goes to standard output as one line. A run that
 // was `refused` before it started reports that failure instead.
-int run_recorded(const command_line& line, const run_io& io, const std::string& prefix,
+int run_and_summarise(const command_line& line, const run_io& io, const std::string& prefix,
                  const failure* refused = nullptr);
 
 // Every input of --each with the same options, several at once when the

@@ -8,7 +8,7 @@ std::string point_listing(const analysis_points& points) {
   std::string text = "function:\n";
   char line[512];  // a sum of up to 2^31 samples of 16 bits needs 20 digits
   for (int32_t i = 0; i < points.count; ++i) {
-    std::snprintf(line, sizeof line, "%14.6lf\n", points.sum[static_cast<std::size_t>(i)]);
+    std::snprintf(line, sizeof line, "%14.6lf\n", points.value[static_cast<std::size_t>(i)]);
     text += line;
   }
   return text;

@@ -32,14 +32,14 @@ int run_input(const command_line& line, const run_io& io) {
   // and with --each the inputs after it still run.
   try {
     if (const result<> checked = check_outputs(line, io); !checked) return report(checked.error(), io);
-    if (line.options.general_reader()) return run_recording(line, io);
+    if (line.options.general_reader()) return run_general_reader(line, io);
     return run_classic(line, io);
   } catch (const std::bad_alloc&) {
     return report(out_of_memory, io);
   }
 }
 
-int run_recorded(const command_line& line, const run_io& io, const std::string& prefix, const failure* refused) {
+int run_and_summarise(const command_line& line, const run_io& io, const std::string& prefix, const failure* refused) {
   try {
     run_summary summary;
     summary.input = line.input != nullptr ? line.input : "";

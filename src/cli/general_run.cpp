@@ -265,7 +265,7 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
     // The points of one period, as the transform saw them.
     const auto one_period = static_cast<int64_t>(std::lround(taken->points.count / static_cast<double>(taken->periods)));
     picture.input = picture_of_period(
-        [&](int64_t i) { return taken->points.sum[static_cast<std::size_t>(i)]; }, one_period);
+        [&](int64_t i) { return taken->points.value[static_cast<std::size_t>(i)]; }, one_period);
   }
   if (file.shrank()) return report(input_shrank, io);
   const int status = write_outputs(reading->harmonics, line, layout, picture, io);
@@ -279,7 +279,7 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
 
 }  // namespace
 
-int run_recording(const command_line& line, const run_io& io) {
+int run_general_reader(const command_line& line, const run_io& io) {
   input_file file = open_input(line.input);
   if (!file) return report({fault::input_not_opened, open_failure_text(line.input, errno)}, io);
   const result<file_bytes> bytes = map_whole_file(file.get());
