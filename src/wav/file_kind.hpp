@@ -17,10 +17,6 @@ struct file_kind {
   bool sound = false;     // a recording of some format
 };
 
-// How many of a file's first bytes file_kind_of() looks at; fewer do when
-// the file is shorter.
-inline constexpr std::size_t file_kind_head = 264;
-
 // The kind of file whose first bytes are `head`, told by a magic number of
 // at least four bytes (gzip's three with the one method it has), so that
 // random binary data is never taken for one; nothing when none matches.
