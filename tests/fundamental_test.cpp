@@ -77,12 +77,12 @@ TEST(Fundamental, EveryShapeUnderEveryMotionReadsItsPitch) {
         // The strongest partials high and stretched off the series: neither
         // the correlation nor the sieve's stretch follows them yet, and the
         // tone is refused; never read at another pitch.
-        if (s == shape::high && m.stretch > 0.0 && !search.found) continue;
-        ASSERT_TRUE(search.found) << reason_name(search.reason);
-        const double expected = mean_frequency(tone, search.found->steady_first, search.found->steady_count) *
+        if (s == shape::high && m.stretch > 0.0 && !search.ok()) continue;
+        ASSERT_TRUE(search.ok()) << reason_name(search);
+        const double expected = mean_frequency(tone, search->steady_first, search->steady_count) *
                                 tone.ratio(1);
-        EXPECT_NEAR(1200.0 * std::log2(rate / search.found->period / expected), 0.0, 5.0);
-        EXPECT_GE(search.found->confidence, 0.5);
+        EXPECT_NEAR(1200.0 * std::log2(rate / search->period / expected), 0.0, 5.0);
+        EXPECT_GE(search->confidence, 0.5);
       }
     }
   }
@@ -111,8 +111,8 @@ TEST(Fundamental, RanksSoundingTogether) {
       }
     }
     const period_search search = find_period(samples, rate);
-    ASSERT_TRUE(search.found) << reason_name(search.reason);
-    const double heard = rate / search.found->period;
+    ASSERT_TRUE(search.ok()) << reason_name(search);
+    const double heard = rate / search->period;
     EXPECT_LT(std::fabs(1200.0 * std::log2(heard / (220.0 * c.heard))), 10.0) << heard;
   }
 }

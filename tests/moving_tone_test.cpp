@@ -122,6 +122,6 @@ TEST(MovingTone, AGlideOrTwoNotesAreNoTone) {
   };
   for (const auto& c : cases) {
     const period_search search = find_period(c.samples, rate);
-    EXPECT_FALSE(search.found) << c.what << ": " << (search.found ? rate / search.found->period : 0.0) << " Hz";
+    EXPECT_FALSE(search.ok()) << c.what << ": " << (search.ok() ? rate / search->period : 0.0) << " Hz";
   }
 }

@@ -2,6 +2,7 @@
 // harmonic spectrum, the interpolation between samples and note names.
 // Every tone is made here with an exactly known period.
 #include "analysis/level_scale.hpp"
+#include "analysis/note_name.hpp"
 #include "analysis/period.hpp"
 #include "analysis/tone.hpp"
 #include "analysis/period_analysis.hpp"
@@ -182,9 +183,9 @@ TEST(Period, FindPeriodHeardPeriodOfNaiveWaveforms) {
   for (const auto& c : cases) {
     const std::vector<double> samples = naive_tone(c.shape, c.rate, c.frequency, 1.5);
     const period_search search = find_period(samples, c.rate);
-    ASSERT_TRUE(search.found) << c.what << ": " << static_cast<int>(search.reason);
-    const double cents = 1200.0 * std::log2(c.rate / search.found->period / c.frequency);
-    EXPECT_NEAR(cents, 0.0, 1.0) << c.what << ": " << c.rate / search.found->period << " Hz";
+    ASSERT_TRUE(search.ok()) << c.what << ": " << reason_name(search);
+    const double cents = 1200.0 * std::log2(c.rate / search->period / c.frequency);
+    EXPECT_NEAR(cents, 0.0, 1.0) << c.what << ": " << c.rate / search->period << " Hz";
   }
 }
 
@@ -197,8 +198,8 @@ TEST(Period, FindPeriodWeakSubharmonicDoesNotMultiplyThePeriod) {
     const std::vector<double> below = naive_tone(naive_shape::sine, rate, 200.0, 1.0);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += std::pow(10.0, -db / 20.0) * below[i];
     const period_search search = find_period(samples, rate);
-    ASSERT_TRUE(search.found) << db;
-    EXPECT_NEAR(search.found->period, rate / (db >= 30.0 ? 400.0 : 200.0), 1e-6) << db;
+    ASSERT_TRUE(search.ok()) << db;
+    EXPECT_NEAR(search->period, rate / (db >= 30.0 ? 400.0 : 200.0), 1e-6) << db;
   }
 }
 
@@ -216,8 +217,8 @@ TEST(Period, FindPeriodToneOutsideTheRangeIsRefused) {
   };
   for (const auto& c : cases) {
     const period_search search = find_period(naive_tone(c.shape, c.rate, c.frequency, 2.0), c.rate);
-    EXPECT_FALSE(search.found) << c.what << ": " << (search.found ? c.rate / search.found->period : 0.0) << " Hz";
-    EXPECT_EQ(reason_name(search.reason), std::string("out of range")) << c.what;
+    EXPECT_FALSE(search.ok()) << c.what << ": " << (search.ok() ? c.rate / search->period : 0.0) << " Hz";
+    EXPECT_EQ(reason_name(search), std::string("out of range")) << c.what;
   }
 }
 
@@ -266,8 +267,8 @@ TEST(Period, FindPeriodSaysWhyThereIsNone) {
   };
   for (const auto& c : cases) {
     const period_search search = find_period(c.samples, rate);
-    EXPECT_FALSE(search.found) << c.what;
-    EXPECT_STREQ(reason_name(search.reason), reason_name(c.reason)) << c.what;
+    EXPECT_FALSE(search.ok()) << c.what;
+    EXPECT_STREQ(reason_name(search), reason_name(c.reason)) << c.what;
   }
 }
 
@@ -283,11 +284,11 @@ TEST(Period, FindPeriodLooksOnlyInsideTheRegion) {
 
   const period_search first = find_period(both, rate, 0, length - 1);
   const period_search second = find_period(both, rate, length, 2 * length - 1);
-  ASSERT_TRUE(first.found && second.found);
-  EXPECT_NEAR(first.found->period, rate / 196.0, 1e-6);
-  EXPECT_NEAR(second.found->period, rate / 293.7, 1e-6);
-  EXPECT_GE(second.found->steady_first, length);
-  EXPECT_LE(first.found->steady_first + first.found->steady_count, length);
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_NEAR(first->period, rate / 196.0, 1e-6);
+  EXPECT_NEAR(second->period, rate / 293.7, 1e-6);
+  EXPECT_GE(second->steady_first, length);
+  EXPECT_LE(first->steady_first + first->steady_count, length);
 
   // With no bounds the longer steady note wins, and its steady part does
   // not reach into the other.
@@ -295,9 +296,9 @@ TEST(Period, FindPeriodLooksOnlyInsideTheRegion) {
   std::vector<double> unequal(low.begin(), low.begin() + length / 2);
   unequal.insert(unequal.end(), longer.begin(), longer.end());
   const period_search whole = find_period(unequal, rate);
-  ASSERT_TRUE(whole.found);
-  EXPECT_NEAR(whole.found->period, rate / 293.7, 1e-6);
-  EXPECT_GE(whole.found->steady_first, length / 2);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_NEAR(whole->period, rate / 293.7, 1e-6);
+  EXPECT_GE(whole->steady_first, length / 2);
 }
 
 TEST(Period, FindPeriodPeriodsUpToTheLongestTheAnalysisTakes) {
@@ -312,11 +313,11 @@ TEST(Period, FindPeriodPeriodsUpToTheLongestTheAnalysisTakes) {
     const period_search search = find_period(samples, recipe.sample_rate);
     const double exact = 192000.0 / frequency;
     if (exact <= max_points) {
-      ASSERT_TRUE(search.found) << frequency << ": " << static_cast<int>(search.reason);
-      EXPECT_NEAR(search.found->period, exact, 1e-5 * exact) << frequency;
-      EXPECT_TRUE(resample_periods(samples, *search.found)) << frequency;
+      ASSERT_TRUE(search.ok()) << frequency << ": " << reason_name(search);
+      EXPECT_NEAR(search->period, exact, 1e-5 * exact) << frequency;
+      EXPECT_TRUE(resample_periods(samples, *search)) << frequency;
     } else {
-      EXPECT_FALSE(search.found) << frequency << ": " << (search.found ? search.found->period : 0.0);
+      EXPECT_FALSE(search.ok()) << frequency << ": " << (search.ok() ? search->period : 0.0);
     }
   }
 }
@@ -358,7 +359,7 @@ TEST(Period, FindPeriodNoiseSearchedNearAPeriodReadsOnlyTheRegion) {
       near.longest_period = hint * 1.07;
       const period_search search = find_period(watched, 8000.0, near);
       EXPECT_FALSE(watched.outside) << count << " samples near " << hint;
-      EXPECT_FALSE(search.found) << count << " samples near " << hint;
+      EXPECT_FALSE(search.ok()) << count << " samples near " << hint;
     }
   }
 }
@@ -372,13 +373,13 @@ TEST(Period, FindPeriodReadsALongRecordingAStretchAtATime) {
   const watched_samples watched(samples);
   const period_search search = find_period(watched, 48000.0);
   const period_search in_memory = find_period(samples, 48000.0);
-  ASSERT_TRUE(search.found && in_memory.found);
-  EXPECT_EQ(search.found->period, in_memory.found->period);
-  EXPECT_EQ(search.found->steady_first, in_memory.found->steady_first);
-  EXPECT_EQ(search.found->steady_count, in_memory.found->steady_count);
-  const auto points = resample_periods(watched, *search.found);
+  ASSERT_TRUE(search.ok() && in_memory.ok());
+  EXPECT_EQ(search->period, in_memory->period);
+  EXPECT_EQ(search->steady_first, in_memory->steady_first);
+  EXPECT_EQ(search->steady_count, in_memory->steady_count);
+  const auto points = resample_periods(watched, *search);
   ASSERT_TRUE(points);
-  EXPECT_EQ(points->points.value, resample_periods(samples, *in_memory.found)->points.value);
+  EXPECT_EQ(points->points.value, resample_periods(samples, *in_memory)->points.value);
   EXPECT_LE(watched.longest, 32768) << "of " << samples.size();
 }
 
@@ -409,11 +410,11 @@ TEST(Period, FindPeriodAnyRateFromAHeader) {
     const watched_samples watched(c.samples);
     const period_search search = find_period(watched, c.rate);
     if (c.period != none) {
-      ASSERT_TRUE(search.found) << c.rate << ": " << reason_name(search.reason);
-      EXPECT_NEAR(search.found->period, c.period, 1e-6 * c.period) << c.rate;
+      ASSERT_TRUE(search.ok()) << c.rate << ": " << reason_name(search);
+      EXPECT_NEAR(search->period, c.period, 1e-6 * c.period) << c.rate;
     } else {
-      EXPECT_FALSE(search.found) << c.rate;
-      EXPECT_STREQ(reason_name(search.reason), reason_name(c.reason)) << c.rate;
+      EXPECT_FALSE(search.ok()) << c.rate;
+      EXPECT_STREQ(reason_name(search), reason_name(c.reason)) << c.rate;
     }
     EXPECT_LE(watched.longest, 32768) << c.rate;
   }
@@ -443,13 +444,13 @@ TEST(Period, FindPeriodHoldsMemoryInProportionToTheRegion) {
       {"2.3 periods of 50 Hz at 192 kHz", low, 192000.0, low_middle - 4416, low_middle + 4415, 3840.0, 2e-4},
   };
   for (const auto& c : cases) {
-    period_search search;
+    period_search search = period_refusal{};
     const int64_t most = allocation_hooks::most_held_by([&] { search = find_period(c.samples, c.rate, c.first, c.last); });
-    ASSERT_TRUE(search.found) << c.what << ": " << reason_name(search.reason);
-    const double periods = search.found->period / c.tone_period;
+    ASSERT_TRUE(search.ok()) << c.what << ": " << reason_name(search);
+    const double periods = search->period / c.tone_period;
     EXPECT_NEAR(periods, std::round(periods), c.tolerance * periods) << c.what;
-    EXPECT_GE(search.found->period, 2.2) << c.what;
-    EXPECT_LE(2.0 * search.found->period, static_cast<double>(c.last - c.first + 1)) << c.what;
+    EXPECT_GE(search->period, 2.2) << c.what;
+    EXPECT_LE(2.0 * search->period, static_cast<double>(c.last - c.first + 1)) << c.what;
     // A kilobyte a sample: the probes' transforms take at most two points
     // a sample, at 16 bytes a point in each of a few buffers.
     EXPECT_LE(most, 1024 * (c.last - c.first + 1)) << c.what;
@@ -461,9 +462,9 @@ TEST(Period, FindPeriodPeriodicityFollowsTheNoise) {
   for (const double snr : {20.0, 10.0}) {
     const std::vector<double> samples = make_tone(recipe_for(tone_shape::sawtooth, 44100.0, 150.3, snr, 7));
     const period_search search = find_period(samples, 44100.0);
-    ASSERT_TRUE(search.found) << snr;
+    ASSERT_TRUE(search.ok()) << snr;
     const double ratio = std::pow(10.0, snr / 10.0);
-    EXPECT_NEAR(search.found->periodicity, ratio / (ratio + 1.0), 0.003) << snr;
+    EXPECT_NEAR(search->periodicity, ratio / (ratio + 1.0), 0.003) << snr;
   }
 }
 

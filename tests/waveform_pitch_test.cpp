@@ -60,12 +60,12 @@ double cents_between(double found, double expected) { return 1200.0 * std::log2(
 void expect_heard(std::span<const double> samples, double rate, double frequency) {
   const period_search search = find_period(samples, rate);
   if (out_of_range(rate, frequency)) {
-    EXPECT_FALSE(search.found) << "read as " << (search.found ? rate / search.found->period : 0.0) << " Hz";
-    EXPECT_STREQ(reason_name(search.reason), "out of range");
+    EXPECT_FALSE(search.ok()) << "read as " << (search.ok() ? rate / search->period : 0.0) << " Hz";
+    EXPECT_STREQ(reason_name(search), "out of range");
     return;
   }
-  ASSERT_TRUE(search.found) << reason_name(search.reason);
-  const double found = rate / search.found->period;
+  ASSERT_TRUE(search.ok()) << reason_name(search);
+  const double found = rate / search->period;
   EXPECT_NEAR(cents_between(found, frequency), 0.0, cents_tolerance) << "read as " << found << " Hz";
 }
 

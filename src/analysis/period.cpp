@@ -1,7 +1,9 @@
 #include "analysis/period.hpp"
 
-#include "analysis/period/contour.hpp"
 #include "analysis/period/fundamental.hpp"
+#include "analysis/period/held_pitch.hpp"
+#include "analysis/period/lines.hpp"
+#include "analysis/period/moving_pitch.hpp"
 #include "analysis/period/multiples.hpp"
 #include "analysis/period/probes.hpp"
 #include "analysis/period/refinement.hpp"
@@ -10,7 +12,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
+#include <utility>
 
 namespace partigen {
 
@@ -33,8 +35,8 @@ namespace partigen {
 //     that explains about as much as the best is the period. A multiple
 //     explains a tone as well as the period; a fraction only explains it
 //     when nothing else repeats less often.
-//  5. The period is refined over (at most 65536 samples in the middle of)
-//     the steady part by the correlation of a stretch with the one m
+//  5. The period is refined over (at most a second and a half, or 65536
+//     samples where that is more, in the middle of) the steady part by the correlation of a stretch with the one m
 //     periods later, interpolated between samples, m growing stage by stage
 //     until the two stretches lie at the two ends of it. The precision
 //     comes from the length of the lag: parts in ten million over a second
@@ -60,25 +62,32 @@ namespace partigen {
 //     tone outside the range; a period longer than 1/25 s whose lowest line
 //     is above its tenth harmonic is the common period of notes sounding
 //     together.
-//  7. A tone that resembles itself far less at the refinement's long lag
-//     than one period on has no steady period. Frames at the ends of the
-//     steady part that do not repeat after one period are left out, and the
-//     period is measured again without them.
-//  8. The contour. The phase of one of the lowest harmonics is followed
-//     every half period. Where the tone failed the long lag (a vibrato, a
-//     drift), or the probes agree only loosely over more of it than closely,
-//     the pitch is followed over the loud part where the level holds; a
-//     tone whose pitch can be followed there (its periods resemble each
-//     other at their own lengths, it spans at most 250 cents and drifts at
-//     most a semitone) is taken, its period the mean of the contour. Where
-//     the contour departs from one steady pitch well beyond its own noise,
-//     the analysis lays the periods along it.
+//  7. A pitch that may move (moving_pitch.cpp). The phase of one of the
+//     lowest harmonics is followed every half period (contour.cpp). Where
+//     the tone resembles itself far less at the refinement's long lag than
+//     one period on (a vibrato, a drift), or the probes agree only loosely
+//     over more of it than closely, the pitch is followed over the loud
+//     part where the level holds; a tone whose pitch can be followed there
+//     (its periods resemble each other at their own lengths, it spans at
+//     most 250 cents and drifts at most a semitone) is taken, its period
+//     the mean of the contour. One that failed the long lag and cannot be
+//     followed has no steady period.
+//  8. A pitch that holds (held_pitch.cpp). Frames at the ends of the steady
+//     part that do not repeat after one period are left out, and the
+//     period is measured again without them. Where the contour over its
+//     middle departs from one steady pitch well beyond its own noise, the
+//     analysis lays the periods along it.
+//  9. The fundamental the partials form a series of, and how sure it is
+//     (fundamental.cpp), checks the reading of stages 1 to 8.
 //
-// Each stage lives in analysis/period/, in namespace period_stages.
+// Each stage lives in analysis/period/ (1 region.cpp, 2 probes.cpp,
+// 3 steady_part.cpp, 4 multiples.cpp, 5 refinement.cpp, 6 lines.cpp), in
+// namespace period_stages; each returns its result, and a stage that finds
+// no period says why.
 
 namespace {
 
-period_search none(no_period reason) { return {std::nullopt, reason}; }
+period_search none(no_period reason) { return period_refusal{reason}; }
 
 // A period longer than 1/25 s is heard as a pitch only from a tone with
 // lines near it: when the lowest line it holds is above its tenth
@@ -86,34 +95,31 @@ period_search none(no_period reason) { return {std::nullopt, reason}; }
 // sounding together.
 constexpr double highest_lowest_harmonic = 10.0;
 constexpr double lowest_pitch_from_high_lines = 25.0;  // Hz
-// The probes look first for periods up to 1/25 s.
-constexpr double usual_lowest_pitch = 25.0;  // Hz
-// How far (in periods) the phase may depart from one steady pitch before the
-// periods are laid out along the contour: at harmonic 32 a departure of
-// 1/200 of a period turns the harmonic by under a sixth of a turn.
-constexpr double moving_departure = 0.005;
-// ... and how far above the measuring's own noise: a steady tone in noise
-// is laid out at its one period, not along the noise.
-constexpr double departure_above_noise = 8.0;
 
-// Whether a pitch moves far enough from one steady pitch that its periods
-// are laid out along its contour.
-bool moves(const period_stages::phase_track& track) {
-  const period_stages::track_fit& fit = track.fit;
-  return fit.largest_departure > moving_departure && fit.largest_departure > departure_above_noise * fit.departure_noise;
-}
-
-// Probes that clearly repeat (a voice, an instrument) tell a pitch that
-// moves from noise: where most of them show a period, each its own, but
-// the measured part does not repeat after one, the pitch glides or wavers.
-constexpr double clearly_voiced = 0.8;
-
-// The median of the probes' correlations at their periods, 0 for a probe
-// that shows none.
-double median_clarity(const std::vector<period_stages::probe>& found) {
-  std::vector<double> clarity;
-  for (const period_stages::probe& p : found) clarity.push_back(p.clear ? p.clarity : 0.0);
-  return upper_median(clarity);
+// The period found, over the samples from `first`: the tone's periods lie
+// in `steady`, or where the pitch moves far enough to blur the upper
+// harmonics of whole periods laid at one period, along the contour over
+// `measured`.
+found_period reading_of(int64_t first, period_stages::region_part steady, period_stages::region_part measured, double period, double periodicity,
+                        bool aliases_held, std::optional<period_stages::phase_track> track) {
+  found_period out;
+  out.period = period;
+  out.steady_first = first + steady.first;
+  out.steady_count = steady.count;
+  out.periodicity = periodicity;
+  out.aliases_held = aliases_held;
+  if (track) {
+    out.spread_cents = track->motion.spread_cents;
+    out.vibrato_rate = track->motion.vibrato_rate;
+    if (period_stages::moves(*track)) {
+      out.steady_first = first + measured.first;
+      out.steady_count = measured.count;
+      out.first_mark = first + track->first;
+      out.mark_spacing = track->spacing;
+      out.cycles = std::move(track->cycles);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -135,69 +141,21 @@ static period_search search_period(const sample_source& samples, double sample_r
   const region_signal x(samples, first, n, whole.mean);
   const region_part loud = loud_part(x, wanted->frame);
 
-  // 2. Probes over the loud part, and the run of them that agrees: first
-  // for periods up to 1/25 s, which nearly every tone has and whose
-  // transforms are a quarter of the longest's at 48000 samples a second;
-  // as far as the longest only where no period holds over enough of them.
-  const std::optional<probe_lags> all = probe_lags_over(loud, wanted->frame, wanted->shortest);
-  if (!all) return none(no_period::too_short);
-  probe_lags lags = *all;
-  const double usual = std::ceil(sample_rate / usual_lowest_pitch);
-  if (usual < all->longest && usual >= all->shortest + 2) lags = {all->shortest, static_cast<int32_t>(usual), false};
-  // Its buffers go once the probes are read, for what follows to reuse.
-  std::optional<prober> probes;
-  std::vector<probe> found;
-  pitch_run run;
-  // Whether a probe anywhere showed a period: a voiced tone whose pitch
-  // moves too far for the longer probes to see one is no noise.
-  bool some_period_seen = false;
-  // Whether most probes of a pass clearly repeat.
-  bool voiced = false;
-  for (;;) {
-    probes.emplace(x, lags.shortest, lags.longest, lags.longest);
-    found = probes->measure(probe_starts(loud, probes->length()));
-    some_period_seen = some_period_seen || std::any_of(found.begin(), found.end(), [](const probe& p) { return p.clear; });
-    voiced = voiced || median_clarity(found) >= clearly_voiced;
-    run = longest_agreeing_run(found);
-    const bool holds = run.count > 0 && !(found.size() >= 4 && run.count * 4 < found.size());
-    if (holds || lags.longest == all->longest) break;
-    lags = *all;
-  }
-  if (run.count == 0) {
-    // Too short to hold two of the longest periods looked for: no verdict.
-    if (lags.cut) return none(no_period::too_short);
-    // Whether the middle probe's stretch is made of sharp lines, read by the
-    // prober that placed it, whose length it has room for.
-    const double lines = probes->line_share(found[found.size() / 2].start);
-    // A tone that repeats only beyond the longest period looked for is out
-    // of range, not noise: the probes look once more, as far again.
-    if (const std::optional<probe_lags> beyond = probe_lags_over(loud, 2 * wanted->frame, wanted->shortest);
-        beyond && beyond->longest > lags.longest) {
-      probes.emplace(x, beyond->shortest, beyond->longest, beyond->longest);
-      const std::vector<probe> further = probes->measure(probe_starts(loud, probes->length()));
-      const pitch_run far = longest_agreeing_run(further);
-      if (far.count * 2 > further.size() && far.coarse > lags.longest) return none(no_period::out_of_range);
-    }
-    return none(lines > 0.5 || some_period_seen ? no_period::unsteady : no_period::noise);
-  }
-  probes.reset();
-  // A pitch under vibrato agrees with itself only loosely from probe to
-  // probe: the contour below tells it from notes that share no period.
-  const pitch_run loose = longest_agreeing_run(found, vibrato_width);
-  const bool pitch_may_move = loose.count > run.count;
-  if (found.size() >= 4 && run.count * 4 < found.size()) run = loose;
-  if (found.size() >= 4 && run.count * 4 < found.size()) return none(no_period::unsteady);
+  // 2. The probes, and the run of them that agrees.
+  const result<probed_pitch, no_period> probed = probe_pitch(x, loud, *wanted, sample_rate);
+  if (!probed) return none(probed.error());
+  const probe_lags& lags = probed->lags;
 
   // 3. The steady part.
   const std::optional<region_part> level_steady =
-      steady_part(x, pitched_part(found, run, loud), run.coarse, sample_rate);
+      steady_part(x, pitched_part(probed->found, probed->run, loud), probed->run.coarse, sample_rate);
   if (!level_steady) return none(no_period::too_short);
-  region_part steady = *level_steady;
+  const region_part steady = *level_steady;
 
   // 4. Which multiple or fraction of the coarse period is the period, in
   // the middle of the steady part; 5. the refinement there.
-  region_part measured = refinement_part(steady, sample_rate);
-  const weighed chosen = settle_multiple(x, measured, run.coarse, run.spread, lags.shortest, lags.longest);
+  const region_part measured = refinement_part(steady, sample_rate);
+  const weighed chosen = settle_multiple(x, measured, probed->run.coarse, probed->run.spread, lags.shortest, lags.longest);
   refined r = refine(x, measured, chosen.lag, chosen.uncertainty);
 
   // 6. The period heard: the lines of the tone that the refined period
@@ -210,100 +168,35 @@ static period_search search_period(const sample_source& samples, double sample_r
   if (lines.lowest * r.period > highest_lowest_harmonic + 0.5 && r.period > sample_rate / lowest_pitch_from_high_lines)
     return none(no_period::unsteady);
 
-  // 7. Periodicity over one period, and whether the tone still resembles
-  // itself at the long lag. Where it does not, the pitch may still be
-  // followed period by period (vibrato, drift): the contour over the part
-  // decides, and the mean period comes from it. Where it does, the ends of
-  // the steady part that do not hold the period are left out, and when
-  // they were measured, the period is measured again without them.
+  // 7. A tone that hardly resembles itself at the refinement's long lag, or
+  // whose probes agree only loosely, may move: followed, its period is the
+  // mean of the contour.
   const double periodicity = periodicity_over(x, measured, r.period);
-  std::optional<phase_track> track;
-  const std::optional<no_period> reason = doubt(periodicity, r.long_value);
-  if (reason || pitch_may_move) {
-    // The pitch may move: it is followed from the coarse period (the
-    // fraction of it heard) over the part of the loud part where the level
-    // holds, since the probes, each at one period, agree over little of a
-    // vibrato or a drift; where it moves too far there (a voice's
-    // intonation), over the part the probes agree on. A pitch that holds
-    // over the part the probes agree on is taken over the longer part where
-    // it is followed.
+  const std::optional<no_period> doubted = doubt(periodicity, r.long_value);
+  if (doubted || probed->may_move) {
     const double heard = chosen.lag / static_cast<double>(lines.divisor);
-    const std::optional<region_part> level_holds = steady_part(x, loud, heard, sample_rate);
-    region_part part = level_holds ? refinement_part(*level_holds, sample_rate) : measured;
-    track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
-    // Only a part the probes agreed on that neither starts where the
-    // level holds nor is as long as that part gets the second look: one
-    // that shares either is a piece of the same stretch, and a pitch that
-    // glides over a fifth can be followed over such a piece (its probes
-    // agree loosely over the start of the glide) and read as one note.
-    if (!track && reason && part.first != measured.first && part.count != measured.count) {
-      part = measured;
-      track = follow_moving_pitch(x, part, heard, lags.longest, sample_rate);
-    }
-    if (!reason && track && part.count <= steady.count) track.reset();
-    if (reason && !track) return none(*reason == no_period::noise && voiced ? no_period::unsteady : *reason);
-    if (track) {
-      r.period = 1.0 / track->fit.mean_slope;
-      if (r.period < wanted->shortest_period || r.period > lags.longest) return none(no_period::out_of_range);
-      steady = part;
-      measured = part;
-    }
-  }
-  if (!track) {
-    // Partials off any harmonic series are told only of a tone whose probes
-    // agree closely: a pitch that moves smears its lines off the series.
-    if (lines.inharmonic) return none(pitch_may_move ? no_period::unsteady : no_period::inharmonic);
-    if (lines.outside_range) return none(no_period::out_of_range);
-    const region_part kept = trim_to_period(x, steady, r.period, periodicity, sample_rate);
-    if (kept.count != steady.count) {
-      steady = kept;
-      measured = refinement_part(steady, sample_rate);
-      r = refine(x, measured, r.period, r.uncertainty);
-    }
-    // The contour of a pitch that holds, over at most half a second in the
-    // middle of the part measured: where it moves, it moves there too, and
-    // the groups are read by their power, which a slower drift does not
-    // cancel. Where it cannot be followed (a tone whose three lowest
-    // harmonics are missing, say), the periods lie every period.
-    const int64_t followed = std::min<int64_t>(measured.count, std::llround(0.5 * sample_rate));
-    const region_part middle{measured.first + (measured.count - followed) / 2, followed};
-    track = follow_moving_pitch(x, middle, r.period, r.period, sample_rate);
-    if (track && moves(*track) && middle.count < measured.count) {
-      // It moves: the periods are laid along its contour over the whole part.
-      std::optional<phase_track> over_all = follow_moving_pitch(x, measured, r.period, r.period, sample_rate);
-      if (over_all) {
-        track = std::move(over_all);
-      } else {
-        measured = middle;
-      }
+    result<std::optional<moving_pitch>, no_period> moving =
+        follow_where_it_moves(x, loud, measured, steady, heard, lags.longest, doubted, probed->voiced, sample_rate);
+    if (!moving) return none(moving.error());
+    if (*moving) {
+      moving_pitch& m = **moving;
+      const double period = 1.0 / m.track.fit.mean_slope;
+      if (period < wanted->shortest_period || period > lags.longest) return none(no_period::out_of_range);
+      return reading_of(first, m.part, m.part, period, periodicity, lines.folded, std::move(m.track));
     }
   }
 
-  found_period result;
-  result.period = r.period;
-  result.steady_first = first + steady.first;
-  result.steady_count = steady.count;
-  result.periodicity = periodicity;
-  result.aliases_held = lines.folded;
-  if (track) {
-    const pitch_motion& motion = track->motion;
-    result.spread_cents = motion.spread_cents;
-    result.vibrato_rate = motion.vibrato_rate;
-    // A pitch that moves far enough to blur the upper harmonics of whole
-    // periods laid at one period is followed when they are laid out.
-    if (moves(*track)) {
-      result.steady_first = first + measured.first;
-      result.steady_count = measured.count;
-      result.first_mark = first + track->first;
-      result.mark_spacing = track->spacing;
-      result.cycles = std::move(track->cycles);
-    }
-  }
-  return {result, no_period::silence};
+  // 8. A pitch that holds. Partials off any harmonic series are told only of
+  // a tone whose probes agree closely: a pitch that moves smears its lines
+  // off the series.
+  if (lines.inharmonic) return none(probed->may_move ? no_period::unsteady : no_period::inharmonic);
+  if (lines.outside_range) return none(no_period::out_of_range);
+  held_pitch held = hold_pitch(x, steady, measured, r, periodicity, sample_rate);
+  return reading_of(first, held.steady, held.measured, held.period.period, periodicity, lines.folded,
+                    std::move(held.track));
 }
 
-// 9. The fundamental the partials form a series of, and how sure it is
-// (period/fundamental.hpp).
+// 9. The fundamental the partials form a series of, and how sure it is.
 period_search find_period(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
                           const period_limits& limits) {
   first = std::max<int64_t>(first, 0);

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "common/result.hpp"
 #include "common/sample_source.hpp"
 
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 namespace partigen {
@@ -69,14 +68,16 @@ struct found_period {
   bool aliases_held = false;
 };
 
-// The period of a region, or why there is none.
-struct period_search {
-  std::optional<found_period> found;
-  no_period reason = no_period::silence;  // only when `found` is empty
+// Why a region has no period.
+struct period_refusal {
+  no_period reason = no_period::silence;
   // For an ambiguous tone: the periods (in samples) that account for its
   // partials about equally well, the likelier first.
   std::vector<double> candidates = {};
 };
+
+// The period of a region, or why there is none.
+using period_search = result<found_period, period_refusal>;
 
 // Finds the fundamental period of the tone in samples first..last (both
 // included; the region is clipped to the recording) at `sample_rate`
@@ -91,19 +92,5 @@ period_search find_period(const sample_source& samples, double sample_rate, cons
 period_search find_period(std::span<const double> samples, double sample_rate, int64_t first, int64_t last,
                           const period_limits& limits = {});
 period_search find_period(std::span<const double> samples, double sample_rate, const period_limits& limits = {});
-
-// The period in samples of a tone of `frequency` Hz.
-double period_from_frequency(double frequency, double sample_rate);
-
-// The nearest equal-tempered note (A4 = 440 Hz, C4 the C below it) and how
-// far the frequency lies from it: "A4 +3.2 cents" is {"A", 4, 3.2}.
-struct note {
-  std::string_view name;  // C, C#, D, D#, E, F, F#, G, G#, A, A#, B
-  int octave = 0;
-  double cents = 0.0;  // -50 .. +50
-};
-
-// For a frequency above 0 Hz.
-note nearest_note(double frequency);
 
 }  // namespace partigen

@@ -22,18 +22,19 @@ result<found_period, tone_failure> search_period(const sample_source& samples, d
     period_limits limits;
     limits.shortest_period = std::max(limits.shortest_period, request.period / hint_reach);
     limits.longest_period = std::min(limits.longest_period, request.period * hint_reach);
-    if (!search.found || search.found->period < limits.shortest_period || search.found->period > limits.longest_period)
+    if (!search || search->period < limits.shortest_period || search->period > limits.longest_period)
       search = find_period(samples, sample_rate, first, last, limits);
   }
-  if (search.found) return std::move(*search.found);
-  if (!hinted || search.reason == no_period::silence) {
-    tone_failure none = failed(tone_failure::kind::no_period, search.reason, 0.0);
-    none.candidates = std::move(search.candidates);
+  if (search) return std::move(*search);
+  const period_refusal& why = search.error();
+  if (!hinted || why.reason == no_period::silence) {
+    tone_failure none = failed(tone_failure::kind::no_period, why.reason, 0.0);
+    none.candidates = why.candidates;
     return none;
   }
   // A region too short for the periods near the hint cannot hold them whole.
-  if (search.reason == no_period::too_short) return failed(tone_failure::kind::does_not_fit, search.reason, request.period);
-  return failed(tone_failure::kind::no_period_near, search.reason, request.period);
+  if (why.reason == no_period::too_short) return failed(tone_failure::kind::does_not_fit, why.reason, request.period);
+  return failed(tone_failure::kind::no_period_near, why.reason, request.period);
 }
 
 }  // namespace

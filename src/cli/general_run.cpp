@@ -1,3 +1,4 @@
+#include "analysis/note_name.hpp"
 #include "analysis/period.hpp"
 #include "analysis/stretch_analysis.hpp"
 #include "analysis/tone.hpp"

@@ -24,3 +24,6 @@ inline const char* reason_name(no_period reason) {
   }
   return "?";
 }
+
+// What a search came to, as a test's message names it.
+inline const char* reason_name(const period_search& search) { return search ? "found" : reason_name(search.error().reason); }

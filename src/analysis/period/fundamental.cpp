@@ -7,6 +7,7 @@
 #include "analysis/fft.hpp"
 #include "analysis/period/basics.hpp"
 #include "analysis/period/contour.hpp"
+#include "analysis/period/lines.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -84,16 +85,15 @@ double ceiling_of(double f, double excursion) {
 }
 
 // Whether a peak is the alias, folded at half the rate, of one of the first
-// 32 harmonics of f, for a period of at most 64 samples (as the search
+// most_folded harmonics of f, for a period of at most 64 samples (as the search
 // weighs them): a waveform made without regard to the rate folds its
 // harmonics back, and so a line between the harmonics is no sign of
 // another pitch. Within a thousandth of the rate, since an alias lies
 // anywhere between the harmonics.
 bool is_alias(double peak, double f) {
-  constexpr int most_folded = 32;
   if (f < 1.0 / 64.0) return false;
   for (auto k = static_cast<int>(std::ceil(0.5 / f)); k <= most_folded; ++k) {
-    const double above = k * f;
+    const double above = static_cast<double>(k) * f;
     if (std::fabs(std::fabs(above - std::round(above)) - peak) <= 0.001) return true;
   }
   return false;
@@ -179,11 +179,7 @@ double fitted_fundamental(const std::vector<spectral_peak>& peaks, double f, dou
   return den > 0.0 ? num / den * std::sqrt(1.0 + stretch) : f;
 }
 
-period_search ambiguous(double likelier, double other) {
-  period_search out{std::nullopt, no_period::ambiguous, {}};
-  out.candidates = {likelier, other};
-  return out;
-}
+period_search ambiguous(double likelier, double other) { return period_refusal{no_period::ambiguous, {likelier, other}}; }
 
 }  // namespace
 
@@ -298,8 +294,8 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
                                  const period_limits& limits, const region_outline& whole,
                                  const period_searcher& search) {
   period_search s = search(limits);
-  if (!s.found && s.reason != no_period::noise && s.reason != no_period::unsteady &&
-      s.reason != no_period::inharmonic)
+  if (!s && s.error().reason != no_period::noise && s.error().reason != no_period::unsteady &&
+      s.error().reason != no_period::inharmonic)
     return s;
   first = std::max<int64_t>(first, 0);
   last = std::min(last, samples.size() - 1);
@@ -308,7 +304,7 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
   if (whole.silent) return s;
   const region_signal x(samples, first, n, whole.mean);
   const region_part part =
-      s.found ? region_part{s.found->steady_first - first, s.found->steady_count}
+      s ? region_part{s->steady_first - first, s->steady_count}
               : loud_part(x, std::clamp<int64_t>(static_cast<int64_t>(sample_rate / 25.0), 1, n));
   // Frames of about a third of a second resolve harmonics 8 bins apart down
   // to about 25 Hz; a shorter part takes the longest frame it holds.
@@ -316,27 +312,27 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
   while (frame * 2 <= part.count && frame * 2 <= std::clamp(sample_rate / 3.0, 2048.0, 16384.0)) frame *= 2;
   if (frame > part.count) return s;
   const double resolved = 8.0 / frame;
-  const double found = s.found ? 1.0 / s.found->period : 0.0;
-  if (s.found && found < resolved) return s;
+  const double found = s ? 1.0 / s->period : 0.0;
+  if (s && found < resolved) return s;
   // A period whose lines hold aliases of its harmonics was weighed against
   // its multiples with them (the lines of the period heard): a lower series
   // made of those aliases does not overrule it.
-  const bool aliased = s.found && s.found->aliases_held;
+  const bool aliased = s && s->aliases_held;
   const double lowest = std::max({resolved, 1.0 / limits.longest_period, limits.lowest_frequency / sample_rate});
   const double highest = std::min({0.45, 1.0 / limits.shortest_period, limits.highest_frequency / sample_rate});
-  const double excursion = s.found ? std::exp2(s.found->spread_cents / 1200.0) - 1.0 : 0.0;
+  const double excursion = s ? std::exp2(s->spread_cents / 1200.0) - 1.0 : 0.0;
   const std::vector<spectral_peak> peaks = spectral_peaks(x, part, frame);
   const fundamental_verdict v = weigh_fundamental(peaks, found, excursion, lowest, highest);
   if (v.frequency <= 0.0) return s;
   // A pitch that swings widely (a vibrato of a semitone spreads 200 cents)
   // is one pitch wherever within its own swing the sieve puts it.
-  const double same_pitch = s.found ? std::max(distinct_cents, 0.5 * s.found->spread_cents) : distinct_cents;
-  if (s.found && std::fabs(cents_between(found, v.frequency)) <= same_pitch) {
-    s.found->confidence = v.confidence;
-    if (v.confidence < least_confidence) return ambiguous(s.found->period, 1.0 / v.rival);
+  const double same_pitch = s ? std::max(distinct_cents, 0.5 * s->spread_cents) : distinct_cents;
+  if (s && std::fabs(cents_between(found, v.frequency)) <= same_pitch) {
+    s->confidence = v.confidence;
+    if (v.confidence < least_confidence) return ambiguous(s->period, 1.0 / v.rival);
     return s;
   }
-  if (s.found) {
+  if (s) {
     // The search's pitch stands unless the series of another accounts for
     // the partials decisively better; it is as sure as its lead.
     const double lead = v.score - v.found_score;
@@ -344,17 +340,17 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
         !(aliased && v.frequency < found) &&
         ((v.score >= sure_series && lead >= sure_lead) || (v.score >= clear_series && lead >= 2.0 * sure_lead));
     if (!decisive) {
-      s.found->confidence = confidence_of(v.found_score - v.score);
+      s->confidence = confidence_of(v.found_score - v.score);
       // Another pitch scores better where most of the search's harmonics
       // are missing (a residue of high neighbours, say); but where the
       // search's series holds lines that the other's does not, the lines
       // need the search's period.
       if (explained_share(peaks, found, excursion) >= explained_share(peaks, v.frequency, excursion) + 0.01 ||
           (aliased && v.frequency < found))
-        s.found->confidence = std::max(s.found->confidence, 0.5);
+        s->confidence = std::max(s->confidence, 0.5);
       // Refused only where the other pitch's series is itself clear.
-      if (s.found->confidence < least_confidence && v.score >= sure_series)
-        return ambiguous(s.found->period, 1.0 / v.frequency);
+      if (s->confidence < least_confidence && v.score >= sure_series)
+        return ambiguous(s->period, 1.0 / v.frequency);
       return s;
     }
   } else if (v.score < clear_series || v.confidence < least_confidence) {
@@ -364,11 +360,11 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
   near.shortest_period = std::max(limits.shortest_period, 1.0 / (v.frequency * research_reach));
   near.longest_period = std::min(limits.longest_period, research_reach / v.frequency);
   period_search again = search(near);
-  if (again.found) {
-    again.found->confidence = v.confidence;
+  if (again) {
+    again->confidence = v.confidence;
     return again;
   }
-  if (s.found) return ambiguous(1.0 / v.frequency, s.found->period);
+  if (s) return ambiguous(1.0 / v.frequency, s->period);
   // A tone whose partials form a clear series that the correlation cannot
   // follow (partials stretched far enough that no two periods are alike):
   // the series gives the period, laid every period over the part.
@@ -380,7 +376,7 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
   // Partials stretched far enough that the lowest harmonics do not repeat
   // alike cannot be followed either; where the search found no tone that
   // glides, the series stands alone, its pitch taken as steady.
-  if (!track && s.reason == no_period::unsteady) return s;
+  if (!track && s.error().reason == no_period::unsteady) return s;
   found_period taken;
   taken.period = 1.0 / v.frequency;
   if (track) {
@@ -390,7 +386,7 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
   taken.steady_first = first + part.first;
   taken.steady_count = part.count;
   taken.confidence = v.confidence;
-  return {taken, no_period::silence};
+  return taken;
 }
 
 }  // namespace period_stages

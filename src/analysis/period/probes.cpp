@@ -1,5 +1,6 @@
 #include "analysis/period/probes.hpp"
 
+#include "analysis/numeric.hpp"
 #include "analysis/period/lag_correlation.hpp"
 #include "analysis/period/peak.hpp"
 
@@ -271,6 +272,78 @@ region_part pitched_part(const std::vector<probe>& found, const pitch_run& run, 
   const int64_t from = run.first == 0 ? loud.first : head.start + head.length / 2;
   const int64_t to = run.first + run.count == found.size() ? loud.first + loud.count : tail.start + tail.length / 2;
   return {from, to - from};
+}
+
+namespace {
+
+// The probes look first for periods up to 1/25 s.
+constexpr double usual_lowest_pitch = 25.0;  // Hz
+
+// Probes that clearly repeat (a voice, an instrument) tell a pitch that
+// moves from noise: where most of them show a period, each its own, but
+// the measured part does not repeat after one, the pitch glides or wavers.
+constexpr double clearly_voiced = 0.8;
+
+// The median of the probes' correlations at their periods, 0 for a probe
+// that shows none.
+double median_clarity(const std::vector<probe>& found) {
+  std::vector<double> clarity;
+  for (const probe& p : found) clarity.push_back(p.clear ? p.clarity : 0.0);
+  return upper_median(clarity);
+}
+
+// Whether the run agrees over enough of the probes for the pitch to hold:
+// a quarter of them, where there are four or more.
+bool holds_over(const pitch_run& run, std::size_t probes) { return run.count > 0 && !(probes >= 4 && run.count * 4 < probes); }
+
+}  // namespace
+
+result<probed_pitch, no_period> probe_pitch(const region_signal& x, region_part loud, const periods_wanted& wanted,
+                                            double sample_rate) {
+  const std::optional<probe_lags> all = probe_lags_over(loud, wanted.frame, wanted.shortest);
+  if (!all) return no_period::too_short;
+  probed_pitch out;
+  out.lags = *all;
+  const double usual = std::ceil(sample_rate / usual_lowest_pitch);
+  if (usual < all->longest && usual >= all->shortest + 2) out.lags = {all->shortest, static_cast<int32_t>(usual), false};
+  // Its buffers go once the probes are read, for what follows to reuse.
+  std::optional<prober> probes;
+  // Whether a probe anywhere showed a period: a voiced tone whose pitch
+  // moves too far for the longer probes to see one is no noise.
+  bool some_period_seen = false;
+  for (;;) {
+    probes.emplace(x, out.lags.shortest, out.lags.longest, out.lags.longest);
+    out.found = probes->measure(probe_starts(loud, probes->length()));
+    some_period_seen =
+        some_period_seen || std::any_of(out.found.begin(), out.found.end(), [](const probe& p) { return p.clear; });
+    out.voiced = out.voiced || median_clarity(out.found) >= clearly_voiced;
+    out.run = longest_agreeing_run(out.found);
+    if (holds_over(out.run, out.found.size()) || out.lags.longest == all->longest) break;
+    out.lags = *all;
+  }
+  if (out.run.count == 0) {
+    // Too short to hold two of the longest periods looked for: no verdict.
+    if (out.lags.cut) return no_period::too_short;
+    // Whether the middle probe's stretch is made of sharp lines, read by the
+    // prober that placed it, whose length it has room for.
+    const double lines = probes->line_share(out.found[out.found.size() / 2].start);
+    // A tone that repeats only beyond the longest period looked for is out
+    // of range, not noise: the probes look once more, as far again.
+    if (const std::optional<probe_lags> beyond = probe_lags_over(loud, 2 * wanted.frame, wanted.shortest);
+        beyond && beyond->longest > out.lags.longest) {
+      probes.emplace(x, beyond->shortest, beyond->longest, beyond->longest);
+      const std::vector<probe> further = probes->measure(probe_starts(loud, probes->length()));
+      const pitch_run far = longest_agreeing_run(further);
+      if (far.count * 2 > further.size() && far.coarse > out.lags.longest) return no_period::out_of_range;
+    }
+    return lines > 0.5 || some_period_seen ? no_period::unsteady : no_period::noise;
+  }
+  probes.reset();
+  const pitch_run loose = longest_agreeing_run(out.found, vibrato_width);
+  out.may_move = loose.count > out.run.count;
+  if (!holds_over(out.run, out.found.size())) out.run = loose;
+  if (!holds_over(out.run, out.found.size())) return no_period::unsteady;
+  return out;
 }
 
 }  // namespace period_stages

@@ -7,6 +7,7 @@
 #include "analysis/fft.hpp"
 #include "analysis/period.hpp"
 #include "analysis/period/region.hpp"
+#include "common/result.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -141,6 +142,29 @@ pitch_run longest_agreeing_run(const std::vector<probe>& found, double within = 
 // part, the probe at its end may reach into what follows, so up to its
 // middle.
 region_part pitched_part(const std::vector<probe>& found, const pitch_run& run, region_part loud);
+
+// What the probes say of the loud part: where the pitch holds and roughly
+// what it is.
+struct probed_pitch {
+  std::vector<probe> found;
+  pitch_run run;    // the run the steady part is sought in
+  probe_lags lags;  // the lags of the pass that found it
+  // The probes agree loosely over more of the part than closely: a pitch
+  // under vibrato or drifting, which the contour tells from notes that
+  // share no period.
+  bool may_move = false;
+  // Most probes of a pass clearly repeat: a voice or an instrument whose
+  // pitch moves, never noise.
+  bool voiced = false;
+};
+
+// Probes over the loud part, and the run of them that agrees: first for
+// periods up to 1/25 s, which nearly every tone has and whose transforms are
+// a quarter of the longest's at 48000 samples a second; as far as the
+// longest only where no period holds over enough of them. Refused where no
+// run agrees over a quarter of the probes.
+result<probed_pitch, no_period> probe_pitch(const region_signal& x, region_part loud, const periods_wanted& wanted,
+                                            double sample_rate);
 
 }  // namespace period_stages
 

@@ -1,6 +1,4 @@
-// Periods and frequencies, and the names of notes, for what the search
-// found to be reported in.
-#include "analysis/period.hpp"
+#include "analysis/note_name.hpp"
 
 #include <cmath>
 #include <cstddef>
