@@ -5,6 +5,7 @@
 #include "cli/options.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/usage.hpp"
+#include "output/run_summary.hpp"
 
 #include <new>
 
@@ -31,8 +32,16 @@ int run_command_line(int argc, const char* const* argv, const run_io& io) {
   } else if (line->options.json) {
     status = run_and_summarise(*line, io, "");
   } else {
-    status = run_input(*line, io);
-    if (hints_wanted(io)) print_message(run_hints(argc, argv, *line, status), io);
+    if (hints_wanted(io)) {
+      // The hints are told what the run read.
+      run_summary read;
+      run_io told = io;
+      told.summary = &read;
+      read.status = status = run_input(*line, told);
+      print_message(run_hints(argc, argv, *line, read), io);
+    } else {
+      status = run_input(*line, io);
+    }
   }
   return status;
 }

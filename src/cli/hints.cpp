@@ -3,12 +3,10 @@
 #include "cli/exit_status.hpp"
 #include "cli/long_options.hpp"
 #include "cli/run_steps.hpp"
-#include "cli/stretch.hpp"
 #include "cli/unread_formats.hpp"
 #include "common/buffered_file.hpp"
 #include "wav/sound_file.hpp"
 #include "wav/wav_file.hpp"
-#include "wav/wav_reader.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,26 +68,22 @@ buffered_file reopen(const char* name) {
 }
 
 // A plain run that took part of a longer recording as one period: the
-// table looks right and means nothing.
-std::string longer_recording_hint(const char* program, const command_line& line, const argument_places& places) {
+// table looks right and means nothing. The run says what it read.
+std::string longer_recording_hint(const char* program, const command_line& line, const argument_places& places,
+                                  const run_summary& run) {
   const run_options& options = line.options;
   if (options.begin != 0 || options.end != 0 || options.length != 0) return "";
-  const auto file = reopen(line.input);
-  if (!file) return "";
-  const std::vector<uint8_t> head = read_header_bytes(file.get());
-  const result<format_chunk> format = read_format_chunk(head);
-  const result<data_chunk_header> data = read_data_chunk_header(head);
-  if (!format || !data || format->block_align == 0 || format->samples_per_sec <= 0) return "";
-  const int64_t frames = canonical_frames(data->data_size, format->block_align);
-  const sample_range range = complete_stretch(options, data->data_size, format->block_align);
-  if (frames <= range.end - range.begin + 1) return "";
+  if (!run.format || !run.first || !run.last || run.format->sample_rate == 0) return "";
+  const int64_t frames = run.format->frames;
+  const auto begin = static_cast<long long>(*run.first);
+  const auto end = static_cast<long long>(*run.last);
+  if (frames <= end - begin + 1) return "";
   // The name apart, so that no length of it cuts the line short.
   char text[200];
   std::snprintf(text, sizeof text,
                 " holds %lld samples (%.2f s) and this run took samples %lld to %lld as one period; "
                 "--auto finds the period: ",
-                static_cast<long long>(frames), static_cast<double>(frames) / format->samples_per_sec,
-                static_cast<long long>(range.begin), static_cast<long long>(range.end));
+                static_cast<long long>(frames), static_cast<double>(frames) / run.format->sample_rate, begin, end);
   return "hint: " + std::string(line.input) + text + suggested_command(program, "--auto", places, line.input) + "\n";
 }
 
@@ -204,7 +198,8 @@ std::string usage_hints(int argc, const char* const* argv, std::optional<usage_f
   return "";
 }
 
-std::string run_hints(int argc, const char* const* argv, const command_line& line, int status) {
+std::string run_hints(int argc, const char* const* argv, const command_line& line, const run_summary& run) {
+  const int status = run.status;
   if (line.input == nullptr || argc < 1) return "";
   const int input_at = place_of(argc, argv, line.input);
   if (input_at < 0) return "";
@@ -226,7 +221,7 @@ std::string run_hints(int argc, const char* const* argv, const command_line& lin
   }
   if (long_options_given(line)) return text;
   if (status == exit_status::success) {
-    text += longer_recording_hint(program, line, places);
+    text += longer_recording_hint(program, line, places, run);
   } else if (status == exit_status::not_riff || status == exit_status::no_format_chunk ||
              status == exit_status::no_data_chunk || status == exit_status::unsupported_format) {
     text += general_reader_hint(program, line, places);

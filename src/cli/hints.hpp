@@ -3,6 +3,7 @@
 #include "cli/command_line.hpp"
 #include "cli/run_io.hpp"
 #include "cli/usage.hpp"
+#include "output/run_summary.hpp"
 
 #include <optional>
 #include <string>
@@ -20,9 +21,10 @@ bool hints_wanted(const run_io& io);
 // space (-b 1000), or no argument at all.
 std::string usage_hints(int argc, const char* const* argv, std::optional<usage_fault> kind);
 
-// The hints after a run of one input: options written after the input,
-// arguments that were ignored, a plain run that took a stretch of a longer
-// recording as one period, or a file that only the long options read.
-std::string run_hints(int argc, const char* const* argv, const command_line& line, int status);
+// The hints after a run of one input, from what the `run` read and its
+// status: options written after the input, arguments that were ignored, a
+// plain run that took a stretch of a longer recording as one period, or a
+// file that only the long options read.
+std::string run_hints(int argc, const char* const* argv, const command_line& line, const run_summary& run);
 
 }  // namespace partigen
