@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Writes made tones of known pitch for the pitch benchmark: six spectrum shapes
-under several kinds of motion, at 110, 220, 440 and 880 Hz.
+under several kinds of motion, at 110, 220, 440 and 880 Hz; with --held-out, at
+131, 294, 523 and 659 Hz with other random draws, for checking thresholds on
+tones they were not tuned on.
 
 Every tone integrates its phase sample by sample (phase += 2*pi*f(t)/rate), and
 partial h is a_h * sin(r_h * phase + phi_h) with r_h = h (h * sqrt(1 + B h^2) for
 stretched partials), so each partial keeps its amplitude whatever the pitch does.
 The truth is the time mean of f(t) times r_1 (the fundamental's own frequency).
 
-usage: make_tones.py [OUTDIR]      (needs numpy: Debian's python3-numpy)
+usage: make_tones.py [--held-out] [OUTDIR]      (needs numpy: Debian's python3-numpy)
 """
 
 import json
@@ -29,6 +31,9 @@ SHAPES = ["falling", "odd", "formant", "random", "high", "missing"]
 MAIN_MOTIONS = ["steady", "vibrato30", "vibrato50", "drift20", "stretched"]
 EXTRA_MOTIONS = ["vibrato10", "noise20"]
 PITCHES = [110.0, 220.0, 440.0, 880.0]
+# Tones no threshold was tuned on: other pitches, other random draws.
+HELD_OUT_PITCHES = [130.8, 293.7, 523.3, 659.3]
+HELD_OUT_SEED = 100001
 STRETCH = 1e-4  # B: partial 16 at +22 cents, partial 28 at +65
 
 
@@ -110,14 +115,16 @@ def write_wav(path, x):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "tones")
+    args = [a for a in sys.argv[1:] if a != "--held-out"]
+    held_out = "--held-out" in sys.argv[1:]
+    out = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "held-out" if held_out else "tones")
     os.makedirs(out, exist_ok=True)
     truth = []
-    seed = 1
+    seed = HELD_OUT_SEED if held_out else 1
     for motion in MAIN_MOTIONS + EXTRA_MOTIONS:
         for shape in SHAPES:
-            for f0 in PITCHES:
-                name = "%s_%s_%d.wav" % (shape, motion, f0)
+            for f0 in HELD_OUT_PITCHES if held_out else PITCHES:
+                name = "%s_%s_%d.wav" % (shape, motion, round(f0))
                 x, mean, count = make(shape, motion, f0, seed)
                 write_wav(os.path.join(out, name), x)
                 truth.append({"file": name, "shape": shape, "motion": motion, "f0": f0, "f0_mean": mean,
