@@ -88,6 +88,36 @@ TEST(Fundamental, EveryShapeUnderEveryMotionReadsItsPitch) {
   }
 }
 
+// A tone whose strongest partial is the 28th, under a vibrato so wide that
+// its upper harmonics merge: read at its fundamental, or, where no reading
+// is sure, refused naming the fundamental among the pitches it may have;
+// never read at the strongest partial with status 0.
+TEST(Fundamental, AStrongHighPartialUnderWideVibratoIsReadAtItsFundamentalOrRefused) {
+  const double rate = 48000.0;
+  const auto near_fundamental = [&](double period, double frequency) {
+    return std::fabs(1200.0 * std::log2(rate / period / frequency)) < 50.0;
+  };
+  for (const double frequency : {110.0, 440.0}) {
+    SCOPED_TRACE(frequency);
+    moving_tone tone;
+    tone.sample_rate = rate;
+    tone.frequency = frequency;
+    // The 28th alone at full level, every other partial 25 dB below it.
+    tone.amplitudes.assign(frequency * 30 < 0.45 * rate ? 30 : 20, std::pow(10.0, -25.0 / 20.0));
+    tone.amplitudes[tone.amplitudes.size() - 3] = 1.0;
+    tone.vibrato_cents = 50.0;
+    const period_search search = find_period(make_moving_tone(tone), rate);
+    if (search.ok()) {
+      EXPECT_TRUE(near_fundamental(search->period, frequency)) << rate / search->period << " Hz";
+      continue;
+    }
+    ASSERT_STREQ(reason_name(search), "ambiguous");
+    bool named = false;
+    for (const double period : search.error().candidates) named = named || near_fundamental(period, frequency);
+    EXPECT_TRUE(named);
+  }
+}
+
 // Two ranks sounding together: a few cents apart they are one note, a fifth
 // apart they share the lower octave's period.
 TEST(Fundamental, RanksSoundingTogether) {

@@ -45,6 +45,9 @@ constexpr double clear_series = 0.7;
 // near it, only where it accounts for nearly all of them.
 constexpr double sure_series = 0.9;
 constexpr double sure_alone = 0.75;
+// An unsure reading stands only where its series accounts for at least
+// this share of the partials.
+constexpr double most_explained = 0.5;
 // The search is asked again within this factor of the fundamental.
 constexpr double research_reach = 1.07;
 // The stretch of partials (f_k = k f sqrt(1 + B k^2)) that the series may
@@ -348,8 +351,13 @@ period_search settle_fundamental(const sample_source& samples, double sample_rat
       if (explained_share(peaks, found, excursion) >= explained_share(peaks, v.frequency, excursion) + 0.01 ||
           (aliased && v.frequency < found))
         s->confidence = std::max(s->confidence, 0.5);
-      // Refused only where the other pitch's series is itself clear.
-      if (s->confidence < least_confidence && v.score >= sure_series)
+      // A reading this unsure is refused, naming both pitches, where the
+      // other's series is clear, or where the search's own accounts for
+      // less than half of the partials: a harmonic near the thirtieth under
+      // a wide vibrato, or a drum, must not come out as a pitch. A series
+      // that accounts for most of them (a waveform's harmonics among its
+      // aliases) stands.
+      if (s->confidence < least_confidence && (v.score >= sure_series || v.found_score < most_explained))
         return ambiguous(s->period, 1.0 / v.frequency);
       return s;
     }
