@@ -77,8 +77,8 @@ std::string longer_recording_hint(const char* program, const command_line& line,
   const auto file = reopen(line.input);
   if (!file) return "";
   const std::vector<uint8_t> head = read_header_bytes(file.get());
-  const result<format_chunk> format = read_format_chunk(head);
-  const result<data_chunk_header> data = read_data_chunk_header(head);
+  const read_result<format_chunk> format = read_format_chunk(head);
+  const read_result<data_chunk_header> data = read_data_chunk_header(head);
   if (!format || !data || format->block_align == 0 || format->samples_per_sec <= 0) return "";
   const int64_t frames = canonical_frames(data->data_size, format->block_align);
   const sample_range range = complete_stretch(options, data->data_size, format->block_align);
@@ -97,13 +97,13 @@ std::string longer_recording_hint(const char* program, const command_line& line,
 std::string general_reader_hint(const char* program, const command_line& line, const argument_places& places) {
   const auto file = reopen(line.input);
   if (!file) return "";
-  const result<file_bytes> bytes = map_whole_file(file.get());
+  const read_result<file_bytes> bytes = map_whole_file(file.get());
   if (!bytes) return "";
   const sound_kind kind = identify_sound(bytes->bytes());
   if (kind != sound_kind::unknown && !sound_kind_read(kind)) {
     return "hint: " + unread_format_text(line.input, kind);
   }
-  const result<wav_recording> recording = read_sound_file(bytes->bytes());
+  const read_result<wav_recording> recording = read_sound_file(bytes->bytes());
   if (!recording) return "";
   std::string text = "hint: --auto reads this file and finds the period: " +
                      suggested_command(program, "--auto", places, line.input) +
