@@ -69,7 +69,7 @@ std::vector<uint8_t> example(uint16_t tag, uint16_t bits) {
 void read(benchmark::State& state, const std::vector<uint8_t>& file, uint32_t channel) {
   std::vector<double> block(std::size_t{1} << 15);
   for (auto _ : state) {
-    const result<wav_recording> wav = read_wav_file(file, channel);
+    const read_result<wav_recording> wav = read_wav_file(file, channel);
     if (!wav) return state.SkipWithError(wav.error().message.c_str());
     const int64_t total = wav->samples.size();
     for (int64_t from = 0; from < total; from += static_cast<int64_t>(block.size())) {

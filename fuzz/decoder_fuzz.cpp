@@ -21,7 +21,7 @@ namespace {
 
 bool one_line(const std::string& message) { return !message.empty() && message.find('\n') == message.size() - 1; }
 
-result<wav_recording> decode(std::span<const uint8_t> file, uint32_t channel, bool in_ogg) {
+read_result<wav_recording> decode(std::span<const uint8_t> file, uint32_t channel, bool in_ogg) {
   (void)in_ogg;
 #if defined(PARTIGEN_FUZZ_AIFF)
   return read_aiff_file(file, channel);
@@ -46,11 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint32_t channel = data[0] % 4u;
   const bool in_ogg = (data[0] & 0x80) != 0;
   const std::span<const uint8_t> file(data + 1, size - 1);
-  const result<wav_recording> read = decode(file, channel, in_ogg);
+  const read_result<wav_recording> read = decode(file, channel, in_ogg);
   if (!read) {
-    const fault kind = read.error().kind;
-    FUZZ_CHECK(kind == fault::not_riff || kind == fault::no_format_chunk || kind == fault::no_data_chunk ||
-               kind == fault::truncated_data || kind == fault::unsupported_format || kind == fault::out_of_memory);
+    const read_fault kind = read.error().kind;
+    FUZZ_CHECK(kind == read_fault::not_riff || kind == read_fault::no_format_chunk ||
+               kind == read_fault::no_data_chunk || kind == read_fault::truncated_data ||
+               kind == read_fault::unsupported_format || kind == read_fault::out_of_memory);
     FUZZ_CHECK(one_line(read.error().message));
     return 0;
   }

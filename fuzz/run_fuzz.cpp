@@ -46,8 +46,8 @@ bool status_known(int status) {
 
 // Samples of the analysed stretch, as out.wav must hold them.
 int64_t stretch_count(const run_input& in, std::span<const uint8_t> wav) {
-  const result<format_chunk> format = read_format_chunk(wav);
-  const result<data_chunk_header> data = read_data_chunk_header(wav);
+  const read_result<format_chunk> format = read_format_chunk(wav);
+  const read_result<data_chunk_header> data = read_data_chunk_header(wav);
   FUZZ_CHECK(format.ok() && data.ok());
   run_options options;
   options.begin = in.begin;
@@ -59,8 +59,8 @@ int64_t stretch_count(const run_input& in, std::span<const uint8_t> wav) {
 
 void check_wave(const std::vector<uint8_t>& wave, int64_t count) {
   FUZZ_CHECK(static_cast<int64_t>(wave.size()) == 44 + 2 * count);
-  const result<format_chunk> format = read_format_chunk(wave);
-  const result<data_chunk_header> data = read_data_chunk_header(wave);
+  const read_result<format_chunk> format = read_format_chunk(wave);
+  const read_result<data_chunk_header> data = read_data_chunk_header(wave);
   FUZZ_CHECK(read_riff_header(wave).ok() && format.ok() && data.ok());
   FUZZ_CHECK(check_format(*format).ok() && format->bits_per_sample == 16);
   FUZZ_CHECK(format->samples_per_sec == 44100);

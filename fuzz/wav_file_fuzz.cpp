@@ -31,7 +31,7 @@ void check_whole_file(std::span<const uint8_t> file) {
   std::vector<uint8_t> copy(file.begin(), file.end());
   std::FILE* stream = copy.empty() ? std::fopen("/dev/null", "rb") : fmemopen(copy.data(), copy.size(), "rb");
   FUZZ_CHECK(stream != nullptr);
-  const result<std::vector<uint8_t>> read = read_whole_file(stream);
+  const read_result<std::vector<uint8_t>> read = read_whole_file(stream);
   std::fclose(stream);
   FUZZ_CHECK(read.ok() && *read == copy);
 }
@@ -44,17 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::span<const uint8_t> file(data + 1, size - 1);
   check_whole_file(file);
 
-  const result<wav_recording> read = read_wav_file(file, channel);
+  const read_result<wav_recording> read = read_wav_file(file, channel);
   const bool riff = file.size() >= 12 &&
                     (std::memcmp(file.data(), "RIFF", 4) == 0 || std::memcmp(file.data(), "RF64", 4) == 0 ||
                      std::memcmp(file.data(), "BW64", 4) == 0) &&
                     std::memcmp(file.data() + 8, "WAVE", 4) == 0;
-  FUZZ_CHECK(riff || (!read.ok() && read.error().kind == fault::not_riff));
+  FUZZ_CHECK(riff || (!read.ok() && read.error().kind == read_fault::not_riff));
   if (!read) {
-    const fault kind = read.error().kind;
-    FUZZ_CHECK(kind == fault::not_riff || kind == fault::no_format_chunk || kind == fault::no_data_chunk ||
-               kind == fault::truncated_data || kind == fault::unsupported_format || kind == fault::out_of_memory);
-    FUZZ_CHECK(riff == (kind != fault::not_riff));
+    const read_fault kind = read.error().kind;
+    FUZZ_CHECK(kind == read_fault::not_riff || kind == read_fault::no_format_chunk ||
+               kind == read_fault::no_data_chunk || kind == read_fault::truncated_data ||
+               kind == read_fault::unsupported_format || kind == read_fault::out_of_memory);
+    FUZZ_CHECK(riff == (kind != read_fault::not_riff));
     FUZZ_CHECK(one_line(read.error().message));
     return 0;
   }
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (channel == mix_all_channels && wav.channels <= 8) {
     std::vector<double> sum(wav.frames, 0.0);
     for (uint32_t c = 1; c <= wav.channels; ++c) {
-      const result<wav_recording> alone = read_wav_file(file, c);
+      const read_result<wav_recording> alone = read_wav_file(file, c);
       FUZZ_CHECK(alone.ok() && alone->frames == wav.frames && alone->encoding == wav.encoding);
       const std::vector<double> channel_samples = alone->samples.values(0, alone->samples.size());
       for (std::size_t i = 0; i < wav.frames; ++i) sum[i] += channel_samples[i];

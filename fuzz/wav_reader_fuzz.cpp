@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::vector<uint8_t> head = read_header_bytes(file);
   FUZZ_CHECK(head.size() == std::min(size, wav_header_size) && std::equal(head.begin(), head.end(), data));
-  const result<riff_header> riff = read_riff_header(head);
-  const result<format_chunk> format = read_format_chunk(head);
-  const result<data_chunk_header> chunk = read_data_chunk_header(head);
+  const read_result<riff_header> riff = read_riff_header(head);
+  const read_result<format_chunk> format = read_format_chunk(head);
+  const read_result<data_chunk_header> chunk = read_data_chunk_header(head);
   FUZZ_CHECK(riff.ok() == (size >= 12 && std::memcmp(data, "RIFF", 4) == 0));
   if (format) std::fputs(format_listing(*format).c_str(), null_output());
   if (!riff || !format || !chunk) {
@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // format test, but the load itself must hold for any size.
   const uint32_t claimed = chunk->data_size;
   const uint64_t available = size - wav_header_size;
-  const result<std::vector<uint8_t>> load = load_samples(file, claimed);
+  const read_result<std::vector<uint8_t>> load = load_samples(file, claimed);
   std::fclose(file);
   if (claimed <= uint32_t{std::numeric_limits<int32_t>::max()} && claimed <= available) {
     FUZZ_CHECK(load.ok());
     FUZZ_CHECK(load->size() == claimed);
     FUZZ_CHECK(std::equal(load->begin(), load->end(), data + wav_header_size));
   } else {
-    FUZZ_CHECK(!load.ok() && load.error().kind == fault::truncated_data);
+    FUZZ_CHECK(!load.ok() && load.error().kind == read_fault::truncated_data);
     const auto held = static_cast<int32_t>(std::min<uint64_t>(available, claimed));
     FUZZ_CHECK(load.error().message == "unexpected end of file\n" + std::to_string(held) + "\n" +
                                            std::to_string(static_cast<int32_t>(claimed)) + "\n");

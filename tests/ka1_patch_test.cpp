@@ -52,7 +52,7 @@ class Ka1Patch : public testing::Test {
       if (file.error().error_number != 0) return std::string("not opened: ") + std::strerror(file.error().error_number);
       return "too short: " + std::to_string(file.error().size);
     }
-    const result<> patched = patch_ka1_file(std::move(*file), harmonic_levels(falling_levels(), trunc));
+    const write_result patched = patch_ka1_file(std::move(*file), harmonic_levels(falling_levels(), trunc));
     return patched ? "" : patched.error().message;
   }
 };

@@ -90,7 +90,7 @@ TEST(Resynthesis, WriteResynthesisSeveralPeriodsAtTheGivenRate) {
 TEST(Resynthesis, WriteResynthesisReportsAFileThatCannotBeWrittenAndLeavesNoTemporaryFile) {
   temp_dir dir;
   std::filesystem::create_directory(dir.path() / "out.wav");
-  const result<> written = write_resynthesis(with_magnitudes({1, 1}), 1, {.count = 4}, dir.file("out.wav"));
+  const write_result written = write_resynthesis(with_magnitudes({1, 1}), 1, {.count = 4}, dir.file("out.wav"));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().message, "could not write " + dir.file("out.wav") + "\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

@@ -76,7 +76,7 @@ TEST(AiffFile, ReadsEveryLayout) {
   };
   for (const aiff_case& c : cases) {
     SCOPED_TRACE(c.name);
-    const result<wav_recording> read = read_sound_file(c.file, c.channel);
+    const read_result<wav_recording> read = read_sound_file(c.file, c.channel);
     ASSERT_TRUE(read.ok()) << read.error().message;
     EXPECT_EQ(read->container, c.container);
     EXPECT_EQ(read->encoding_name, c.encoding);
@@ -90,18 +90,18 @@ TEST(AiffFile, RefusesWhatItCannotRead) {
   const struct {
     std::string name;
     bytes file;
-    fault kind;
+    read_fault kind;
     std::string message;
   } cases[] = {
-      {"no COMM", aiff_builder{}.chunk("SSND", ssnd_body({})).bytes(), fault::no_format_chunk,
+      {"no COMM", aiff_builder{}.chunk("SSND", ssnd_body({})).bytes(), read_fault::no_format_chunk,
        "this AIFF file has no \"COMM\" chunk\n"},
-      {"no SSND", aiff_builder{}.chunk("COMM", comm_body(1, 5, 16, 44100)).bytes(), fault::no_data_chunk,
+      {"no SSND", aiff_builder{}.chunk("COMM", comm_body(1, 5, 16, 44100)).bytes(), read_fault::no_data_chunk,
        "this AIFF file has no \"SSND\" chunk\n"},
-      {"a compression", aiff(comm_body(1, 1, 16, 44100, "ima4"), ssnd_body({}), "AIFC"), fault::unsupported_format,
+      {"a compression", aiff(comm_body(1, 1, 16, 44100, "ima4"), ssnd_body({}), "AIFC"), read_fault::unsupported_format,
        "unsupported AIFF encoding: compression type \"ima4\"\n"},
-      {"0 channels", aiff(comm_body(0, 1, 16, 44100), ssnd_body({})), fault::unsupported_format,
+      {"0 channels", aiff(comm_body(0, 1, 16, 44100), ssnd_body({})), read_fault::unsupported_format,
        "unsupported AIFF encoding: 0 channels\n"},
-      {"33-bit samples", aiff(comm_body(1, 1, 33, 44100), ssnd_body({})), fault::unsupported_format,
+      {"33-bit samples", aiff(comm_body(1, 1, 33, 44100), ssnd_body({})), read_fault::unsupported_format,
        "unsupported AIFF encoding: samples of 33 bits\n"},
       {"an infinite rate",
        [] {
@@ -109,17 +109,17 @@ TEST(AiffFile, RefusesWhatItCannotRead) {
          comm[8] = 0x7F, comm[9] = 0xFF;
          return aiff(comm, ssnd_body(be16({1})));
        }(),
-       fault::unsupported_format, "unsupported AIFF encoding: a sample rate that is no number of Hz below 2^32\n"},
+       read_fault::unsupported_format, "unsupported AIFF encoding: a sample rate that is no number of Hz below 2^32\n"},
       {"an offset beyond SSND", aiff(comm_body(1, 1, 16, 44100), [] { bytes s = ssnd_body(be16({1})); s[3] = 9; return s; }()),
-       fault::truncated_data, "the \"SSND\" chunk at byte 38 puts its samples 9 bytes in, beyond its 2 bytes\n"},
+       read_fault::truncated_data, "the \"SSND\" chunk at byte 38 puts its samples 9 bytes in, beyond its 2 bytes\n"},
       {"a chunk claiming more than the file", [] { bytes f = aiff(comm_body(1, 1, 16, 44100), ssnd_body(be16({1}))); f[16] = 1; return f; }(),
-       fault::truncated_data, "the \"COMM\" chunk at byte 12 claims 16777234 bytes but holds 36\n"},
-      {"a channel it lacks", aiff(comm_body(1, 1, 16, 44100), ssnd_body(be16({1}))), fault::unsupported_format,
+       read_fault::truncated_data, "the \"COMM\" chunk at byte 12 claims 16777234 bytes but holds 36\n"},
+      {"a channel it lacks", aiff(comm_body(1, 1, 16, 44100), ssnd_body(be16({1}))), read_fault::unsupported_format,
        "channel 2 was chosen, but this AIFF file has 1 channel\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const result<wav_recording> read = read_sound_file(c.file, c.name == "a channel it lacks" ? 2 : 0);
+    const read_result<wav_recording> read = read_sound_file(c.file, c.name == "a channel it lacks" ? 2 : 0);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().kind, c.kind);
     EXPECT_EQ(read.error().message, c.message);

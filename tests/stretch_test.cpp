@@ -76,7 +76,7 @@ TEST(Stretch, CheckStretchFirstFailingCheckGivesItsMessage) {
       {quant_trunc(INT32_MAX, 64), {0, 99}, 100, "stretch of 100 samples makes 0 analysis points, not 1 to 4096\n"},
   };
   for (const auto& c : cases) {
-    const result<> checked = check_stretch(c.options, c.range, c.samples);
+    const run_result<> checked = check_stretch(c.options, c.range, c.samples);
     EXPECT_EQ(checked ? std::nullopt : std::optional(checked.error().message), c.message)
         << c.range.begin << ".." << c.range.end << " q " << c.options.quant << " t " << c.options.trunc;
   }

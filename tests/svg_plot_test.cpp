@@ -355,9 +355,8 @@ TEST(SvgPlot, WriteSvgReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
   const std::string nowhere = dir.file("missing/plot.svg");
-  const result<> failed = write_svg("<svg/>\n", nowhere);
+  const write_result failed = write_svg("<svg/>\n", nowhere);
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().kind, fault::output_failed);
   EXPECT_EQ(failed.error().message, "could not write " + nowhere + "\n");
 }
 

@@ -190,7 +190,7 @@ TEST(WavFile, DecodesEachEncodingLayoutAndChannelChoice) {
       {"an empty data chunk", simple_wav(pcm(24, 2), {}), 2, 48000, 2, int24, {}},
   };
   for (const good_case& c : cases) {
-    const result<wav_recording> read = read_wav_file(c.file, c.channel);
+    const read_result<wav_recording> read = read_wav_file(c.file, c.channel);
     ASSERT_TRUE(read.ok()) << c.what << ": " << read.error().message;
     EXPECT_EQ(read->sample_rate, c.sample_rate) << c.what;
     EXPECT_EQ(read->channels, c.channels) << c.what;
@@ -289,7 +289,7 @@ TEST(WavFile, TakesTheDataSizeFromStreamsDs64AndWhatTheFileHolds) {
        {"the \"data\" chunk at byte 36 holds 3 bytes, which end in part of a 4-byte frame: it holds no whole frame\n"}},
   };
   for (const sized_case& c : cases) {
-    const result<wav_recording> read = read_wav_file(c.file);
+    const read_result<wav_recording> read = read_wav_file(c.file);
     ASSERT_TRUE(read.ok()) << c.what << ": " << read.error().message;
     EXPECT_EQ(read->channels, 2) << c.what;
     EXPECT_EQ(read->frames, c.samples.size()) << c.what;
@@ -310,7 +310,7 @@ TEST(WavFile, AnyStretchReadsAsThoseFramesOfTheWhole) {
   } layouts[] = {{pcm(24, 3), mix_all_channels}, {pcm(24, 3), 2}, {pcm(8, 1), mix_all_channels}, {ieee(64, 1), 1}};
   for (const auto& layout : layouts) {
     const std::vector<uint8_t> file = wav_of(format_body(layout.format), data);
-    const result<wav_recording> read = read_wav_file(file, layout.channel);
+    const read_result<wav_recording> read = read_wav_file(file, layout.channel);
     ASSERT_TRUE(read.ok()) << read.error().message;
     const int64_t frames = read->samples.size();
     const std::vector<double> whole = read->samples.values(0, frames);
@@ -329,7 +329,7 @@ struct broken_case {
   std::string what;
   std::vector<uint8_t> file;
   uint32_t channel;
-  fault kind;
+  read_fault kind;
   std::string message;
 };
 
@@ -351,75 +351,75 @@ std::vector<broken_case> broken_cases() {
   wide_guid[2] = 1;
   std::vector<broken_case> cases = {
       // Not a RIFF/WAVE file.
-      {"empty", {}, 0, fault::not_riff, "this file doesn't look like a .wav\n"},
-      {"11 bytes", eleven_bytes, 0, fault::not_riff, "this file doesn't look like a .wav\n"},
-      {"RIFX", framed("RIFX", "WAVE"), 0, fault::not_riff, "this file doesn't look like a .wav\n"},
-      {"RF64 with form type AVI", framed("RF64", "AVI "), 0, fault::not_riff, "this file doesn't look like a .wav\n"},
-      {"form type AVI", framed("RIFF", "AVI "), 0, fault::not_riff, "this file doesn't look like a .wav\n"},
+      {"empty", {}, 0, read_fault::not_riff, "this file doesn't look like a .wav\n"},
+      {"11 bytes", eleven_bytes, 0, read_fault::not_riff, "this file doesn't look like a .wav\n"},
+      {"RIFX", framed("RIFX", "WAVE"), 0, read_fault::not_riff, "this file doesn't look like a .wav\n"},
+      {"RF64 with form type AVI", framed("RF64", "AVI "), 0, read_fault::not_riff, "this file doesn't look like a .wav\n"},
+      {"form type AVI", framed("RIFF", "AVI "), 0, read_fault::not_riff, "this file doesn't look like a .wav\n"},
 
       // A chunk missing.
-      {"only the RIFF header", riff_builder{}.bytes(), 0, fault::no_format_chunk, "this .wav has no \"fmt \" chunk\n"},
-      {"data but no format", riff_builder{}.chunk("data", three_samples).bytes(), 0, fault::no_format_chunk,
+      {"only the RIFF header", riff_builder{}.bytes(), 0, read_fault::no_format_chunk, "this .wav has no \"fmt \" chunk\n"},
+      {"data but no format", riff_builder{}.chunk("data", three_samples).bytes(), 0, read_fault::no_format_chunk,
        "this .wav has no \"fmt \" chunk\n"},
       {"\"fmt\" without its blank", riff_builder{}.chunk("fmt", fmt16).chunk("data", three_samples).bytes(), 0,
-       fault::no_format_chunk, "this .wav has no \"fmt \" chunk\n"},
+       read_fault::no_format_chunk, "this .wav has no \"fmt \" chunk\n"},
       {"format but no data", riff_builder{}.chunk("fmt ", fmt16).chunk("LIST", {1, 2, 3}).bytes(), 0,
-       fault::no_data_chunk, "this .wav has no \"data\" chunk\n"},
+       read_fault::no_data_chunk, "this .wav has no \"data\" chunk\n"},
 
       // Sizes the bytes do not back.
       {"cut in a chunk header", riff_builder{}.chunk("fmt ", fmt16).raw({'d', 'a', 't'}).bytes(), 0,
-       fault::truncated_data, "the chunk header at byte 36 holds 3 of its 8 bytes\n"},
+       read_fault::truncated_data, "the chunk header at byte 36 holds 3 of its 8 bytes\n"},
       {"format chunk cut", riff_builder{}.chunk_claiming("fmt ", 16, {1, 0, 1, 0, 0x80, 0xBB, 0, 0, 0, 0}).bytes(), 0,
-       fault::truncated_data, "the \"fmt \" chunk at byte 12 claims 16 bytes but holds 10\n"},
+       read_fault::truncated_data, "the \"fmt \" chunk at byte 12 claims 16 bytes but holds 10\n"},
       {"data cut short before its first whole frame",
        riff_builder{}.chunk("fmt ", format_body(pcm(16, 2))).chunk_claiming("data", 200, {1, 2, 3}).bytes(), 0,
-       fault::truncated_data, "the \"data\" chunk at byte 36 claims 200 bytes but holds 3\n"},
+       read_fault::truncated_data, "the \"data\" chunk at byte 36 claims 200 bytes but holds 3\n"},
       {"data cut short before the format chunk",
-       riff_builder{}.chunk_claiming("data", 200, std::vector<uint8_t>(100, 1)).bytes(), 0, fault::truncated_data,
+       riff_builder{}.chunk_claiming("data", 200, std::vector<uint8_t>(100, 1)).bytes(), 0, read_fault::truncated_data,
        "the \"data\" chunk at byte 12 claims 200 bytes but holds 100\n"},
       {"format chunk claims more than the file holds after a good data chunk",
        riff_builder{}.chunk("data", three_samples).chunk_claiming("fmt ", 16, {1, 0, 1, 0}).bytes(), 0,
-       fault::truncated_data, "the \"fmt \" chunk at byte 26 claims 16 bytes but holds 4\n"},
+       read_fault::truncated_data, "the \"fmt \" chunk at byte 26 claims 16 bytes but holds 4\n"},
       {"LIST claims 2^32-1 in a 100-byte file",
        riff_builder{}.chunk_claiming("LIST", 0xFFFFFFFFu, std::vector<uint8_t>(80, 1)).bytes(), 0,
-       fault::truncated_data, "the \"LIST\" chunk at byte 12 claims 4294967295 bytes but holds 80\n"},
+       read_fault::truncated_data, "the \"LIST\" chunk at byte 12 claims 4294967295 bytes but holds 80\n"},
       {"an unprintable chunk id", riff_builder{}.chunk_claiming("\x01\xFF\"a", 1000, {}).bytes(), 0,
-       fault::truncated_data, "the \"\\x01\\xFF\\x22a\" chunk at byte 12 claims 1000 bytes but holds 0\n"},
+       read_fault::truncated_data, "the \"\\x01\\xFF\\x22a\" chunk at byte 12 claims 1000 bytes but holds 0\n"},
       {"a 14-byte format chunk",
        riff_builder{}.chunk("fmt ", {fmt16.begin(), fmt16.begin() + 14}).chunk("data", three_samples).bytes(), 0,
-       fault::truncated_data, "the \"fmt \" chunk at byte 12 holds 14 bytes, too few for its 16 bytes of fields\n"},
+       read_fault::truncated_data, "the \"fmt \" chunk at byte 12 holds 14 bytes, too few for its 16 bytes of fields\n"},
       {"an 18-byte extensible format chunk",
-       wav_of(format_body(with_tag(pcm(16), tag_extensible), true), three_samples), 0, fault::truncated_data,
+       wav_of(format_body(with_tag(pcm(16), tag_extensible), true), three_samples), 0, read_fault::truncated_data,
        "the \"fmt \" chunk at byte 12 holds 18 bytes, too few for the 40 bytes of the extensible format\n"},
 
       // Encodings and shapes the reader does not decode.
       {"extensible A-law", wav_of(extensible_format_body(pcm(8), sub_format_guid(6)), {1}), 0,
-       fault::unsupported_format, "unsupported encoding: A-law\n"},
+       read_fault::unsupported_format, "unsupported encoding: A-law\n"},
       {"extensible with a foreign GUID",
-       wav_of(extensible_format_body(pcm(16), foreign_guid), three_samples), 0, fault::unsupported_format,
+       wav_of(extensible_format_body(pcm(16), foreign_guid), three_samples), 0, read_fault::unsupported_format,
        "unsupported encoding: extensible sub-format {00000001-0721-11D3-8644-C8C1CA000000}\n"},
       {"extensible PCM GUID with a 32-bit first field",
-       wav_of(extensible_format_body(pcm(16), wide_guid), three_samples), 0, fault::unsupported_format,
+       wav_of(extensible_format_body(pcm(16), wide_guid), three_samples), 0, read_fault::unsupported_format,
        "unsupported encoding: extensible sub-format {00010001-0000-0010-8000-00AA00389B71}\n"},
-      {"12-bit PCM", simple_wav(with_align(pcm(12), 2), three_samples), 0, fault::unsupported_format,
+      {"12-bit PCM", simple_wav(with_align(pcm(12), 2), three_samples), 0, read_fault::unsupported_format,
        "unsupported encoding: 12-bit PCM\n"},
-      {"16-bit float", simple_wav(ieee(16), three_samples), 0, fault::unsupported_format,
+      {"16-bit float", simple_wav(ieee(16), three_samples), 0, read_fault::unsupported_format,
        "unsupported encoding: 16-bit float\n"},
       {"extensible 64-bit PCM", wav_of(extensible_format_body(pcm(64), sub_format_guid(1)), {}), 0,
-       fault::unsupported_format, "unsupported encoding: 64-bit PCM\n"},
-      {"0 channels", simple_wav(pcm(16, 0), three_samples), 0, fault::unsupported_format,
+       read_fault::unsupported_format, "unsupported encoding: 64-bit PCM\n"},
+      {"0 channels", simple_wav(pcm(16, 0), three_samples), 0, read_fault::unsupported_format,
        "unsupported encoding: 0 channels\n"},
       {"stereo in blocks of 2 bytes", simple_wav(with_align(pcm(16, 2), 2), three_samples), 0,
-       fault::unsupported_format, "unsupported encoding: 2 channels of 16-bit PCM in blocks of 2 bytes\n"},
-      {"24-bit mono in blocks of 4 bytes", simple_wav(with_align(pcm(24), 4), {}), 0, fault::unsupported_format,
+       read_fault::unsupported_format, "unsupported encoding: 2 channels of 16-bit PCM in blocks of 2 bytes\n"},
+      {"24-bit mono in blocks of 4 bytes", simple_wav(with_align(pcm(24), 4), {}), 0, read_fault::unsupported_format,
        "unsupported encoding: 1 channel of 24-bit PCM in blocks of 4 bytes\n"},
 
       // A channel the file lacks.
-      {"channel 2 of a mono file", simple_wav(pcm(16), three_samples), 2, fault::unsupported_format,
+      {"channel 2 of a mono file", simple_wav(pcm(16), three_samples), 2, read_fault::unsupported_format,
        "channel 2 was chosen, but this .wav has 1 channel\n"},
-      {"channel 3 of a stereo file", simple_wav(pcm(16, 2), {}), 3, fault::unsupported_format,
+      {"channel 3 of a stereo file", simple_wav(pcm(16, 2), {}), 3, read_fault::unsupported_format,
        "channel 3 was chosen, but this .wav has 2 channels\n"},
-      {"channel 2^32-1", simple_wav(ieee(64, 6), {}), 0xFFFFFFFFu, fault::unsupported_format,
+      {"channel 2^32-1", simple_wav(ieee(64, 6), {}), 0xFFFFFFFFu, read_fault::unsupported_format,
        "channel 4294967295 was chosen, but this .wav has 6 channels\n"},
   };
   // Format tags by name, or by number when they have none here.
@@ -432,7 +432,7 @@ std::vector<broken_case> broken_cases() {
   };
   for (const auto& t : tags) {
     cases.push_back({"tag " + std::to_string(t.tag), simple_wav(with_tag(pcm(16), t.tag), three_samples), 0,
-                     fault::unsupported_format, std::string("unsupported encoding: ") + t.name + "\n"});
+                     read_fault::unsupported_format, std::string("unsupported encoding: ") + t.name + "\n"});
   }
 
   // RF64 and BW64 files whose "ds64" chunk is missing, short, or gives
@@ -447,46 +447,46 @@ std::vector<broken_case> broken_cases() {
   std::vector<uint8_t> ds64_20(ds64_12.begin(), ds64_12.begin() + 20);
   const std::vector<broken_case> wide_cases = {
       {"RF64 without ds64", wide("RF64").chunk("fmt ", fmt16).chunk("data", three_samples).bytes(), 0,
-       fault::truncated_data, "this \"RF64\" file has no \"ds64\" chunk at byte 12 to give its sizes\n"},
+       read_fault::truncated_data, "this \"RF64\" file has no \"ds64\" chunk at byte 12 to give its sizes\n"},
       {"BW64 with ds64 after the format chunk",
        wide("BW64").chunk("fmt ", fmt16).chunk("ds64", ds64_12).chunk("data", three_samples).bytes(), 0,
-       fault::truncated_data, "this \"BW64\" file has no \"ds64\" chunk at byte 12 to give its sizes\n"},
-      {"RF64 header alone", wide("RF64").bytes(), 0, fault::truncated_data,
+       read_fault::truncated_data, "this \"BW64\" file has no \"ds64\" chunk at byte 12 to give its sizes\n"},
+      {"RF64 header alone", wide("RF64").bytes(), 0, read_fault::truncated_data,
        "the chunk header at byte 12 holds 0 of its 8 bytes\n"},
       {"ds64 of 20 bytes", wide("RF64").chunk("ds64", ds64_20).chunk("fmt ", fmt16).bytes(), 0,
-       fault::truncated_data, "the \"ds64\" chunk at byte 12 holds 20 bytes, too few for its 28 bytes of sizes\n"},
+       read_fault::truncated_data, "the \"ds64\" chunk at byte 12 holds 20 bytes, too few for its 28 bytes of sizes\n"},
       {"ds64 whose table lacks an entry",
        [&] {
          std::vector<uint8_t> body = ds64_body(0, 6, 3, {{"JUNK", 4}, {"LIST", 4}});
          body.resize(body.size() - 12);
          return wide("RF64").chunk("ds64", body).chunk("fmt ", fmt16).bytes();
        }(),
-       0, fault::truncated_data, "the \"ds64\" chunk at byte 12 holds 40 bytes, too few for its table of 2 sizes\n"},
+       0, read_fault::truncated_data, "the \"ds64\" chunk at byte 12 holds 40 bytes, too few for its table of 2 sizes\n"},
       {"ds64 with a table of 2^32-1 sizes",
        [&] {
          std::vector<uint8_t> body = ds64_12;
          for (std::size_t i = 24; i < 28; ++i) body[i] = 0xFF;
          return wide("RF64").chunk("ds64", body).chunk("fmt ", fmt16).bytes();
        }(),
-       0, fault::truncated_data,
+       0, read_fault::truncated_data,
        "the \"ds64\" chunk at byte 12 holds 28 bytes, too few for its table of 4294967295 sizes\n"},
-      {"ds64 cut short", wide("RF64").chunk_claiming("ds64", 28, {1, 2, 3}).bytes(), 0, fault::truncated_data,
+      {"ds64 cut short", wide("RF64").chunk_claiming("ds64", 28, {1, 2, 3}).bytes(), 0, read_fault::truncated_data,
        "the \"ds64\" chunk at byte 12 claims 28 bytes but holds 3\n"},
       {"a chunk of 2^32-1 that the table lacks",
        wide("RF64").chunk("ds64", ds64_body(0, 6, 3, {{"LIST", 2}})).chunk_claiming("JUNK", 0xFFFFFFFFu, {1, 2})
            .chunk("fmt ", fmt16).bytes(),
-       0, fault::truncated_data, "the \"JUNK\" chunk at byte 60 claims 4294967295 bytes but holds 26\n"},
+       0, read_fault::truncated_data, "the \"JUNK\" chunk at byte 60 claims 4294967295 bytes but holds 26\n"},
       {"a chunk whose table size passes the end of the file",
        wide("BW64")
            .chunk("ds64", ds64_body(0, 6, 3, {{"LIST", 0x100000002}}))
            .chunk_claiming("LIST", 0xFFFFFFFFu, {1, 2})
            .chunk("fmt ", fmt16)
            .bytes(),
-       0, fault::truncated_data, "the \"LIST\" chunk at byte 60 claims 4294967298 bytes but holds 26\n"},
+       0, read_fault::truncated_data, "the \"LIST\" chunk at byte 60 claims 4294967298 bytes but holds 26\n"},
       {"a format chunk of 2^32-1 in RF64, its table size too large",
        wide("RF64").chunk("ds64", ds64_body(0, 6, 3, {{"fmt ", 17}})).chunk_claiming("fmt ", 0xFFFFFFFFu, fmt16)
            .bytes(),
-       0, fault::truncated_data, "the \"fmt \" chunk at byte 60 claims 17 bytes but holds 16\n"},
+       0, read_fault::truncated_data, "the \"fmt \" chunk at byte 60 claims 17 bytes but holds 16\n"},
   };
   cases.insert(cases.end(), wide_cases.begin(), wide_cases.end());
   return cases;
@@ -494,7 +494,7 @@ std::vector<broken_case> broken_cases() {
 
 TEST(WavFile, RefusesBrokenFilesSayingWhatIsWrong) {
   for (const broken_case& c : broken_cases()) {
-    const result<wav_recording> read = read_wav_file(c.file, c.channel);
+    const read_result<wav_recording> read = read_wav_file(c.file, c.channel);
     ASSERT_FALSE(read.ok()) << c.what;
     EXPECT_EQ(read.error().kind, c.kind) << c.what;
     EXPECT_EQ(read.error().message, c.message) << c.what;
@@ -510,7 +510,7 @@ TEST(WavFile, EveryCutOfAGoodFileFailsAtThePartItCutsOrReadsItsWholeFrames) {
   ASSERT_EQ(whole.size(), 56u);
   const std::vector<double> mixed = {1.5, 3.5, 5.5};
   for (std::size_t size = 0; size < whole.size(); ++size) {
-    const result<wav_recording> read = read_wav_file(std::span(whole).first(size));
+    const read_result<wav_recording> read = read_wav_file(std::span(whole).first(size));
     const std::string held = std::to_string(size - 44);
     if (size >= 48) {
       ASSERT_TRUE(read.ok()) << size << ": " << read.error().message;
@@ -524,17 +524,17 @@ TEST(WavFile, EveryCutOfAGoodFileFailsAtThePartItCutsOrReadsItsWholeFrames) {
       continue;
     }
     ASSERT_FALSE(read.ok()) << size;
-    const fault expected = size < 12    ? fault::not_riff
-                           : size == 12 ? fault::no_format_chunk
-                           : size < 36  ? fault::truncated_data
-                           : size == 36 ? fault::no_data_chunk
-                                        : fault::truncated_data;
+    const read_fault expected = size < 12    ? read_fault::not_riff
+                           : size == 12 ? read_fault::no_format_chunk
+                           : size < 36  ? read_fault::truncated_data
+                           : size == 36 ? read_fault::no_data_chunk
+                                        : read_fault::truncated_data;
     EXPECT_EQ(read.error().kind, expected) << size;
     if (size >= 44) {
       EXPECT_EQ(read.error().message, "the \"data\" chunk at byte 36 claims 12 bytes but holds " + held + "\n");
     }
   }
-  const result<wav_recording> read = read_wav_file(whole);
+  const read_result<wav_recording> read = read_wav_file(whole);
   ASSERT_TRUE(read.ok());
   EXPECT_TRUE(read->warnings.empty());
 }
@@ -550,7 +550,7 @@ TEST(WavFile, ReadWholeFileReturnsEveryByteFromTheCurrentPosition) {
     const std::size_t skip = size > 0 ? 1 : 0;
     uint8_t first = 0;
     ASSERT_EQ(std::fread(&first, 1, skip, file), skip);
-    const result<std::vector<uint8_t>> read = read_whole_file(file);
+    const read_result<std::vector<uint8_t>> read = read_whole_file(file);
     std::fclose(file);
     ASSERT_TRUE(read.ok()) << size;
     EXPECT_EQ(*read, std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end())) << size;
@@ -589,7 +589,7 @@ TEST(WavFile, MapWholeFileStartsWhereTheStreamStands) {
       ASSERT_EQ(fseeko(file, static_cast<off_t>(c.seek), SEEK_SET), 0);
     }
     const std::size_t start = c.seek != 0 ? c.seek : c.read;
-    result<file_bytes> mapped = map_whole_file(file);
+    read_result<file_bytes> mapped = map_whole_file(file);
     std::fclose(file);
     ASSERT_TRUE(mapped.ok()) << mapped.error().message;
     const std::span<const uint8_t> got = mapped->bytes();
@@ -625,7 +625,7 @@ TEST(WavFile, MapWholeFileReadsWhatCannotBeMapped) {
   }
   uint8_t first[3] = {};
   ASSERT_EQ(std::fread(first, 1, 3, file), 3u);
-  result<file_bytes> read = map_whole_file(file);
+  read_result<file_bytes> read = map_whole_file(file);
   std::fclose(file);
   writer.join();
   ASSERT_TRUE(read.ok()) << read.error().message;
@@ -640,13 +640,13 @@ TEST(WavFile, MapWholeFileReadsWhatCannotBeMapped) {
 // does.
 struct mapped_wav {
   file_bytes bytes;
-  result<wav_recording> wav = failure{fault::no_data_chunk, ""};
+  read_result<wav_recording> wav = read_failure{read_fault::no_data_chunk, ""};
 
   explicit mapped_wav(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     EXPECT_NE(file, nullptr) << path;
     if (file == nullptr) return;
-    result<file_bytes> mapped = map_whole_file(file);
+    read_result<file_bytes> mapped = map_whole_file(file);
     std::fclose(file);
     EXPECT_TRUE(mapped.ok()) << path;
     if (!mapped) return;

@@ -20,7 +20,7 @@ std::vector<uint8_t> prefix(const std::vector<uint8_t>& bytes, std::size_t size)
 }
 
 // The fault of the first header record that fails, or none.
-std::optional<fault> status_of(const std::vector<uint8_t>& bytes) {
+std::optional<read_fault> status_of(const std::vector<uint8_t>& bytes) {
   if (const auto riff = read_riff_header(bytes); !riff) return riff.error().kind;
   if (const auto format = read_format_chunk(bytes); !format) return format.error().kind;
   if (const auto data = read_data_chunk_header(bytes); !data) return data.error().kind;
@@ -30,9 +30,9 @@ std::optional<fault> status_of(const std::vector<uint8_t>& bytes) {
 TEST(WavReader, WavHeaderEachShortFileFailsAtTheRecordItCannotFill) {
   const std::vector<uint8_t> good = wav_builder::pcm16({1, 2}).bytes();
   for (std::size_t size = 0; size < 44; ++size) {
-    const fault expected = size < 12   ? fault::not_riff
-                           : size < 36 ? fault::no_format_chunk
-                                       : fault::no_data_chunk;
+    const read_fault expected = size < 12   ? read_fault::not_riff
+                           : size < 36 ? read_fault::no_format_chunk
+                                       : read_fault::no_data_chunk;
     EXPECT_EQ(status_of(prefix(good, size)), expected) << size << " bytes";
   }
   EXPECT_EQ(status_of(good), std::nullopt);
@@ -42,21 +42,21 @@ TEST(WavReader, WavHeaderTagsMustMatchAllFourBytes) {
   const struct {
     const char* what;
     wav_builder wav;
-    std::optional<fault> expected;
+    std::optional<read_fault> expected;
   } cases[] = {
-      {"RIFX", [] { auto w = wav_builder::pcm16({0}); w.riff_tag = "RIFX"; return w; }(), fault::not_riff},
-      {"RF64", [] { auto w = wav_builder::pcm16({0}); w.riff_tag = "RF64"; return w; }(), fault::not_riff},
-      {"RIF\\0", [] { auto w = wav_builder::pcm16({0}); w.riff_tag = "RIF"; return w; }(), fault::not_riff},
+      {"RIFX", [] { auto w = wav_builder::pcm16({0}); w.riff_tag = "RIFX"; return w; }(), read_fault::not_riff},
+      {"RF64", [] { auto w = wav_builder::pcm16({0}); w.riff_tag = "RF64"; return w; }(), read_fault::not_riff},
+      {"RIF\\0", [] { auto w = wav_builder::pcm16({0}); w.riff_tag = "RIF"; return w; }(), read_fault::not_riff},
       {"fmt without blank", [] { auto w = wav_builder::pcm16({0}); w.fmt_tag = "fmt"; return w; }(),
-       fault::no_format_chunk},
+       read_fault::no_format_chunk},
       {"LIST before data", [] { auto w = wav_builder::pcm16({0}); w.data_tag = "LIST"; return w; }(),
-       fault::no_data_chunk},
+       read_fault::no_data_chunk},
       {"18-byte format body", [] {
          auto w = wav_builder::pcm16({0});
          w.fmt_size = 18;
          w.fmt_extra = {0, 0};
          return w;
-       }(), fault::no_data_chunk},
+       }(), read_fault::no_data_chunk},
       {"size 18 but a 16-byte body", [] { auto w = wav_builder::pcm16({0}); w.fmt_size = 18; return w; }(),
        std::nullopt},
       {"form type not WAVE, RIFF size wrong", [] {
@@ -76,8 +76,8 @@ TEST(WavReader, WavHeaderDecodesFieldsWithTheirSignedness) {
   w.samples_per_sec = -5;
   w.data_size = 0x80000000u;
   const std::vector<uint8_t> bytes = w.bytes();
-  const result<format_chunk> format = read_format_chunk(bytes);
-  const result<data_chunk_header> data = read_data_chunk_header(bytes);
+  const read_result<format_chunk> format = read_format_chunk(bytes);
+  const read_result<data_chunk_header> data = read_data_chunk_header(bytes);
   ASSERT_TRUE(format.ok() && data.ok());
   EXPECT_EQ(format->format_tag, -2);
   EXPECT_EQ(format->channels, 65535);
@@ -122,11 +122,11 @@ TEST(WavReader, FormatTestAcceptsOnlyMonoPcmOf8Or16BitsWithAlignment1Or2) {
 }
 
 // Loads from a file holding `bytes`, positioned at its start.
-result<std::vector<uint8_t>> load_from(const std::vector<uint8_t>& bytes, uint32_t data_size) {
+read_result<std::vector<uint8_t>> load_from(const std::vector<uint8_t>& bytes, uint32_t data_size) {
   temp_dir dir;
   write_file(dir.file("data"), bytes);
   std::FILE* file = std::fopen(dir.file("data").c_str(), "rb");
-  result<std::vector<uint8_t>> load = load_samples(file, data_size);
+  read_result<std::vector<uint8_t>> load = load_samples(file, data_size);
   std::fclose(file);
   return load;
 }
@@ -155,7 +155,7 @@ TEST(WavReader, SampleLoadReportsWhatAShortFileHeldWithoutAllocatingTheClaim) {
     SCOPED_TRACE(c.size);
     const auto load = load_from(std::vector<uint8_t>(c.held, 7), c.size);
     ASSERT_FALSE(load.ok());
-    EXPECT_EQ(load.error().kind, fault::truncated_data);
+    EXPECT_EQ(load.error().kind, read_fault::truncated_data);
     EXPECT_EQ(load.error().message, c.message);
   }
 }

@@ -35,26 +35,26 @@ int run_classic(const command_line& line, const run_io& io) {
     // The classic message is fixed; with a long option it names the file
     // and the reason.
     const std::string text = long_options_given(line) ? open_failure_text(line.input, errno) : "could not open input file\n";
-    return report({fault::input_not_opened, text}, io);
+    return report({read_fault::input_not_opened, text}, io);
   }
 
   const std::vector<uint8_t> head = read_header_bytes(file.get());
   if (const auto riff = read_riff_header(head); !riff) return report(riff.error(), io);
-  const result<format_chunk> format = read_format_chunk(head);
+  const read_result<format_chunk> format = read_format_chunk(head);
   if (!format) return report(format.error(), io);
   if (options.verbose) print(format_listing(*format), io.out);
-  const result<data_chunk_header> data = read_data_chunk_header(head);
+  const read_result<data_chunk_header> data = read_data_chunk_header(head);
   if (!data) return report(data.error(), io);
   if (options.verbose) print(data_chunk_listing(*data), io.out);
-  if (const result<> supported = check_format(*format); !supported) return report(supported.error(), io);
+  if (const read_result<> supported = check_format(*format); !supported) return report(supported.error(), io);
 
   const sample_range range = complete_stretch(options, data->data_size, format->block_align);
-  const result<std::vector<uint8_t>> bytes = load_samples(file.get(), data->data_size);
+  const read_result<std::vector<uint8_t>> bytes = load_samples(file.get(), data->data_size);
   if (!bytes) return report(bytes.error(), io);
   file.reset();
   const sample_view samples{*bytes, format->bits_per_sample == 8};
   if (options.verbose) print_sample_dump(samples, range, io.out);
-  if (const result<> checked = check_stretch(options, range, samples.count()); !checked) {
+  if (const run_result<> checked = check_stretch(options, range, samples.count()); !checked) {
     return report(checked.error(), io);
   }
 

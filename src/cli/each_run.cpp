@@ -30,7 +30,7 @@ struct each_input {
   std::string header;  // "file: NAME" before the table; nothing with --json
   std::string prefix;  // before each of its messages
   uint64_t bytes = 0;  // the file's size when it was listed; 0 when unknown
-  std::optional<failure> refused;  // its outputs would land on another run's files
+  std::optional<run_failure> refused;  // its outputs would land on another run's files
 };
 
 // An output of one input of --each: {name} stands for the input's file

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "common/result.hpp"
+#include "cli/run_failure.hpp"
 
 #include <array>
 #include <string_view>
+#include <variant>
 
 namespace partigen {
 
@@ -77,22 +78,33 @@ inline constexpr int missing_length = status_numbered("missing_length", true);
 inline constexpr int unknown_option = status_numbered("unknown_option", true);
 }  // namespace usage_code
 
-// The exit status of each failure.
-constexpr int exit_status_for(fault kind) {
+// The exit status of each fault.
+constexpr int exit_status_for(read_fault kind) {
   switch (kind) {
-    case fault::input_not_opened: return exit_status::input_not_opened;
-    case fault::not_riff: return exit_status::not_riff;
-    case fault::no_format_chunk: return exit_status::no_format_chunk;
-    case fault::no_data_chunk: return exit_status::no_data_chunk;
-    case fault::unsupported_format: return exit_status::unsupported_format;
-    case fault::out_of_memory: return exit_status::out_of_memory;
-    case fault::truncated_data: return exit_status::truncated_data;
-    case fault::bad_stretch: return exit_status::bad_stretch;
-    case fault::output_failed: return exit_status::output_failed;
-    case fault::bad_option_value: return exit_status::bad_option_value;
-    case fault::no_period: return exit_status::no_period;
+    case read_fault::input_not_opened: return exit_status::input_not_opened;
+    case read_fault::not_riff: return exit_status::not_riff;
+    case read_fault::no_format_chunk: return exit_status::no_format_chunk;
+    case read_fault::no_data_chunk: return exit_status::no_data_chunk;
+    case read_fault::unsupported_format: return exit_status::unsupported_format;
+    case read_fault::out_of_memory: return exit_status::out_of_memory;
+    case read_fault::truncated_data: return exit_status::truncated_data;
+  }
+  return exit_status::truncated_data;
+}
+
+constexpr int exit_status_for(run_fault kind) {
+  switch (kind) {
+    case run_fault::bad_stretch: return exit_status::bad_stretch;
+    case run_fault::output_failed: return exit_status::output_failed;
+    case run_fault::bad_option_value: return exit_status::bad_option_value;
+    case run_fault::no_period: return exit_status::no_period;
+    case run_fault::out_of_memory: return exit_status::out_of_memory;
   }
   return exit_status::output_failed;
+}
+
+inline int exit_status_for(const run_failure& failure) {
+  return std::visit([](auto kind) { return exit_status_for(kind); }, failure.kind);
 }
 
 }  // namespace partigen

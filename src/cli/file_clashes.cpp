@@ -43,8 +43,8 @@ std::vector<output_file> outputs_of(const command_line& line, const run_io& io) 
   return outputs;
 }
 
-failure output_clash(const output_file& output, const std::string& other) {
-  return {fault::output_failed, output.role + " " + output.path + " is also " + other + ": nothing was written\n"};
+run_failure output_clash(const output_file& output, const std::string& other) {
+  return {run_fault::output_failed, output.role + " " + output.path + " is also " + other + ": nothing was written\n"};
 }
 
 std::string input_key(const std::string& path) {
@@ -61,11 +61,11 @@ std::string output_key(const output_file& output) {
   return path_key(output.path);
 }
 
-result<> check_outputs(const command_line& line, const run_io& io) {
+run_result<> check_outputs(const command_line& line, const run_io& io) {
   if (!line.ka1_file.empty()) {
     if (const std::optional<std::string> what = foreign_file_at(line.ka1_file)) {
-      return failure{fault::output_failed,
-                     "the ka1 file " + line.ka1_file + " is " + *what + ", not a ka1 file: nothing was written\n"};
+      return run_failure{run_fault::output_failed,
+                         "the ka1 file " + line.ka1_file + " is " + *what + ", not a ka1 file: nothing was written\n"};
     }
   }
   const std::vector<output_file> outputs = outputs_of(line, io);

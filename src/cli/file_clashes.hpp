@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/command_line.hpp"
+#include "cli/run_failure.hpp"
 #include "cli/run_io.hpp"
-#include "common/result.hpp"
 
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ std::vector<output_file> outputs_of(const command_line& line, const run_io& io);
 
 // The refusal of an output that lands on `other` ("the input a.wav",
 // "the resynthesis of d1/x.wav"): status 10, one line that names both.
-failure output_clash(const output_file& output, const std::string& other);
+run_failure output_clash(const output_file& output, const std::string& other);
 
 // A key that two paths share exactly when they name the same file: its
 // device and inode when it exists, else its absolute path with every link
@@ -37,12 +37,12 @@ failure output_clash(const output_file& output, const std::string& other);
 std::string input_key(const std::string& path);
 std::string output_key(const output_file& output);
 
-// Fails (fault::output_failed, one line that names both files) when an
+// Fails (run_fault::output_failed, one line that names both files) when an
 // output of the run is its input or another of its outputs, or when the
 // ka1 file is recognisably no ka1 file (a sound file, an image, text...).
 // The classic command line keeps what it always did but for those two
 // that lose a file: its resynthesis replacing its input (a recording
 // named out.wav), and a ka1 file that is something else.
-result<> check_outputs(const command_line& line, const run_io& io);
+run_result<> check_outputs(const command_line& line, const run_io& io);
 
 }  // namespace partigen

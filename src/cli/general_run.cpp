@@ -26,7 +26,8 @@ namespace {
 
 // Another process cut the file short while it was read: what was read
 // from the part it lost is not the recording.
-const failure input_shrank{fault::truncated_data, "the input file shrank while it was read: nothing was written\n"};
+const run_failure input_shrank{read_fault::truncated_data,
+                               "the input file shrank while it was read: nothing was written\n"};
 
 std::string format_line(const wav_recording& recording) {
   if (recording.container != "wav") {
@@ -72,16 +73,17 @@ int analyse_stretch_as_period(const wav_recording& recording, const file_bytes& 
       print(sample_lines(recording.samples, from, std::min(range.end, from + lines_at_once - 1)), io.out);
     }
   }
-  if (const result<> checked = check_stretch(options, range, frames); !checked) return report(checked.error(), io);
+  if (const run_result<> checked = check_stretch(options, range, frames); !checked) return report(checked.error(), io);
   // With a large -q the stretch can hold more samples than the resynthesis,
   // one sample for each of them, can: its data size is a 32-bit count of
   // bytes.
   const int64_t count = range.end - range.begin + 1;
   constexpr int64_t most_resynthesised = (int64_t{UINT32_MAX} - 36) / 2;
   if (count > most_resynthesised) {
-    return report({fault::bad_stretch, "stretch of " + std::to_string(count) + " samples is longer than out.wav can hold (" +
-                                           std::to_string(most_resynthesised) + " samples)\n"},
-                  io);
+    return report(
+        {run_fault::bad_stretch, "stretch of " + std::to_string(count) + " samples is longer than out.wav can hold (" +
+                                     std::to_string(most_resynthesised) + " samples)\n"},
+        io);
   }
   const sample_source& samples = recording.samples;
   const analysis_points points = form_points(samples, range.begin, count, options.quant);
@@ -100,51 +102,53 @@ std::string region_text(const sample_range& region) {
 
 // Two pitches account for the partials about equally well: neither is
 // given, both are named.
-failure pitch_ambiguous(const std::vector<double>& candidates, const sample_range& region, double sample_rate) {
+run_failure pitch_ambiguous(const std::vector<double>& candidates, const sample_range& region, double sample_rate) {
   std::string text = "no sure pitch in " + region_text(region) + ": either";
   char hz[64];
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     std::snprintf(hz, sizeof hz, "%s %.1f Hz", i == 0 ? "" : " or", sample_rate / candidates[i]);
     text += hz;
   }
-  return {fault::no_period, text + ": give the pitch with --frequency\n"};
+  return {run_fault::no_period, text + ": give the pitch with --frequency\n"};
 }
 
-failure no_period_found(no_period reason, const sample_range& region, double sample_rate) {
+run_failure no_period_found(no_period reason, const sample_range& region, double sample_rate) {
   switch (reason) {
     case no_period::silence:
-      return {fault::no_period, "no tone to analyse: " + region_text(region) +
-                                    " are silent; choose where the tone sounds with -b and -e\n"};
+      return {run_fault::no_period, "no tone to analyse: " + region_text(region) +
+                                        " are silent; choose where the tone sounds with -b and -e\n"};
     case no_period::too_short:
-      return {fault::no_period, "too few samples to find a period in " + region_text(region) + "\n"};
+      return {run_fault::no_period, "too few samples to find a period in " + region_text(region) + "\n"};
     case no_period::noise:
-      return {fault::no_period, "no period in " + region_text(region) +
-                                    ": they sound like noise; choose where a tone sounds with -b and -e, or give its "
-                                    "pitch with --frequency\n"};
+      return {run_fault::no_period,
+              "no period in " + region_text(region) +
+                  ": they sound like noise; choose where a tone sounds with -b and -e, or give its "
+                  "pitch with --frequency\n"};
     case no_period::out_of_range: {
       char text[300];
       std::snprintf(text, sizeof text,
                     "no period within reach in %s: the tone lies above 0.45 of the sample rate, or below %.4g Hz, "
                     "whose period is longer than the %d points of the analysis\n",
                     region_text(region).c_str(), sample_rate / max_points, max_points);
-      return {fault::no_period, text};
+      return {run_fault::no_period, text};
     }
     case no_period::inharmonic:
-      return {fault::no_period, "no period in " + region_text(region) +
-                                    ": the tone's partials form no harmonic series (as a bell's or a mallet's do), so "
-                                    "no period holds them; give the pitch heard with --frequency and --exact\n"};
+      return {run_fault::no_period,
+              "no period in " + region_text(region) +
+                  ": the tone's partials form no harmonic series (as a bell's or a mallet's do), so "
+                  "no period holds them; give the pitch heard with --frequency and --exact\n"};
     case no_period::ambiguous:
     case no_period::unsteady:
       break;
   }
-  return {fault::no_period, "no steady period in " + region_text(region) +
-                                ": the pitch glides further than a semitone, or notes sound with no common period; "
-                                "choose one note with -b and -e, or give its pitch with --frequency\n"};
+  return {run_fault::no_period, "no steady period in " + region_text(region) +
+                                    ": the pitch glides further than a semitone, or notes sound with no common period; "
+                                    "choose one note with -b and -e, or give its pitch with --frequency\n"};
 }
 
 // The periods cannot be laid onto the points: one is longer than all the
 // points, or the region holds no whole one with room for the interpolation.
-failure periods_do_not_fit(double period, double sample_rate, const sample_range& region) {
+run_failure periods_do_not_fit(double period, double sample_rate, const sample_range& region) {
   char text[240];
   if (period > max_points) {
     std::snprintf(text, sizeof text,
@@ -155,20 +159,20 @@ failure periods_do_not_fit(double period, double sample_rate, const sample_range
     std::snprintf(text, sizeof text, "%s hold no whole period of %.10g samples with room around it\n",
                   region_text(region).c_str(), period);
   }
-  return {fault::bad_stretch, text};
+  return {run_fault::bad_stretch, text};
 }
 
-failure no_period_near(double hint, no_period reason, const sample_range& region, double sample_rate) {
+run_failure no_period_near(double hint, no_period reason, const sample_range& region, double sample_rate) {
   if (reason == no_period::silence) return no_period_found(reason, region, sample_rate);
   char text[400];
   std::snprintf(text, sizeof text,
                 "no steady period within a semitone of %.10g samples (%.6g Hz) in %s: take this period as it "
                 "is with --exact, or choose where the tone holds with -b and -e\n",
                 hint, sample_rate / hint, region_text(region).c_str());
-  return {fault::no_period, text};
+  return {run_fault::no_period, text};
 }
 
-failure tone_not_read(const tone_failure& why, const sample_range& region, double sample_rate) {
+run_failure tone_not_read(const tone_failure& why, const sample_range& region, double sample_rate) {
   switch (why.what) {
     case tone_failure::kind::no_period:
       if (why.reason == no_period::ambiguous) return pitch_ambiguous(why.candidates, region, sample_rate);
@@ -203,21 +207,21 @@ std::string tone_line(const period_points& taken, double frequency, const note& 
 int analyse_tone(const wav_recording& recording, const file_bytes& file, const command_line& line, const run_io& io) {
   const run_options& options = line.options;
   if (options.quant != 1) {
-    return report({fault::bad_option_value, "-q" + std::to_string(options.quant) +
-                                                 ": points are not summed when the period is known\n"},
+    return report({run_fault::bad_option_value,
+                   "-q" + std::to_string(options.quant) + ": points are not summed when the period is known\n"},
                   io);
   }
-  if (const result<> rated = check_sample_rate(recording); !rated) return report(rated.error(), io);
+  if (const read_result<> rated = check_sample_rate(recording); !rated) return report(rated.error(), io);
   const auto rate = static_cast<double>(recording.sample_rate);
   if (options.period_from == period_source::given_frequency && options.frequency >= rate / 2.0) {
     char text[200];
     std::snprintf(text, sizeof text, "--frequency=%.10g: at or above half the sample rate of %u Hz, where no tone can be\n",
                   options.frequency, recording.sample_rate);
-    return report({fault::bad_option_value, text}, io);
+    return report({run_fault::bad_option_value, text}, io);
   }
   const auto frames = static_cast<int64_t>(recording.frames);
   const sample_range region = complete_stretch(options, frames, std::numeric_limits<int64_t>::max());
-  if (const result<> checked = check_region(options, region, frames); !checked) return report(checked.error(), io);
+  if (const run_result<> checked = check_region(options, region, frames); !checked) return report(checked.error(), io);
   const sample_source& samples = recording.samples;
 
   tone_request request;
@@ -282,19 +286,20 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
 
 int run_general_reader(const command_line& line, const run_io& io) {
   input_file file = open_input(line.input);
-  if (!file) return report({fault::input_not_opened, open_failure_text(line.input, errno)}, io);
-  const result<file_bytes> bytes = map_whole_file(file.get());
+  if (!file) return report({read_fault::input_not_opened, open_failure_text(line.input, errno)}, io);
+  const read_result<file_bytes> bytes = map_whole_file(file.get());
   if (!bytes) return report(bytes.error(), io);
   file.reset();
   const sound_kind kind = identify_sound(bytes->bytes());
   if (kind != sound_kind::unknown && !sound_kind_read(kind)) {
-    return report({fault::unsupported_format, unread_format_text(line.input, kind)}, io);
+    return report({read_fault::unsupported_format, unread_format_text(line.input, kind)}, io);
   }
-  const result<wav_recording> recording = read_sound_file(bytes->bytes(), static_cast<uint32_t>(line.options.channel));
+  const read_result<wav_recording> recording =
+      read_sound_file(bytes->bytes(), static_cast<uint32_t>(line.options.channel));
   if (!recording) {
     if (bytes->shrank()) return report(input_shrank, io);
     // A WAV file's messages are as they always were; the others name the file.
-    failure refused = recording.error();
+    run_failure refused = recording.error();
     if (kind != sound_kind::wav && kind != sound_kind::unknown) refused.message = line.input + (": " + refused.message);
     return report(refused, io);
   }
@@ -309,9 +314,10 @@ int run_general_reader(const command_line& line, const run_io& io) {
     if (!recording->encoding_name.empty()) io.summary->format->encoding = recording->encoding_name;
     if (recording->bitrate != 0) io.summary->format->bitrate = recording->bitrate;
   }
-  if (const result<> usable = check_sample_values(*recording); !usable) return report(usable.error(), io);
+  if (const read_result<> usable = check_sample_values(*recording); !usable) return report(usable.error(), io);
   if (recording->frames == 0) {
-    return report({fault::bad_stretch, std::string(line.input) + " holds no samples: the recording is empty\n"}, io);
+    return report({run_fault::bad_stretch, std::string(line.input) + " holds no samples: the recording is empty\n"},
+                  io);
   }
 
   if (line.options.period_from == period_source::stretch) return analyse_stretch_as_period(*recording, *bytes, line, io);

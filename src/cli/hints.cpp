@@ -91,13 +91,13 @@ std::string longer_recording_hint(const char* program, const command_line& line,
 std::string general_reader_hint(const char* program, const command_line& line, const argument_places& places) {
   const auto file = reopen(line.input);
   if (!file) return "";
-  const result<file_bytes> bytes = map_whole_file(file.get());
+  const read_result<file_bytes> bytes = map_whole_file(file.get());
   if (!bytes) return "";
   const sound_kind kind = identify_sound(bytes->bytes());
   if (kind != sound_kind::unknown && !sound_kind_read(kind)) {
     return "hint: " + unread_format_text(line.input, kind);
   }
-  const result<wav_recording> recording = read_sound_file(bytes->bytes());
+  const read_result<wav_recording> recording = read_sound_file(bytes->bytes());
   if (!recording) return "";
   std::string text = "hint: --auto reads this file and finds the period: " +
                      suggested_command(program, "--auto", places, line.input) +

@@ -23,7 +23,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-const failure out_of_memory{fault::out_of_memory, "out of memory\n"};
+const run_failure out_of_memory{run_fault::out_of_memory, "out of memory\n"};
 
 }  // namespace
 
@@ -31,7 +31,7 @@ int run_input(const command_line& line, const run_io& io) {
   // Memory can run out anywhere in a run; the run ends with its status,
   // and with --each the inputs after it still run.
   try {
-    if (const result<> checked = check_outputs(line, io); !checked) return report(checked.error(), io);
+    if (const run_result<> checked = check_outputs(line, io); !checked) return report(checked.error(), io);
     if (line.options.general_reader()) return run_general_reader(line, io);
     return run_classic(line, io);
   } catch (const std::bad_alloc&) {
@@ -39,7 +39,8 @@ int run_input(const command_line& line, const run_io& io) {
   }
 }
 
-int run_and_summarise(const command_line& line, const run_io& io, const std::string& prefix, const failure* refused) {
+int run_and_summarise(const command_line& line, const run_io& io, const std::string& prefix,
+                      const run_failure* refused) {
   try {
     run_summary summary;
     summary.input = line.input != nullptr ? line.input : "";
@@ -58,7 +59,7 @@ int run_and_summarise(const command_line& line, const run_io& io, const std::str
   } catch (const std::bad_alloc&) {
     std::fflush(io.out);
     print(prefix + out_of_memory.message, io.err);
-    return exit_status_for(out_of_memory.kind);
+    return exit_status_for(out_of_memory);
   }
 }
 

@@ -14,8 +14,8 @@ namespace {
 constexpr int32_t max_jobs = 256;
 
 // The message names the option and the value as the user wrote them.
-failure bad_value(std::string_view option, std::string_view wanted) {
-  return {fault::bad_option_value, "--" + std::string(option) + ": " + std::string(wanted) + "\n"};
+run_failure bad_value(std::string_view option, std::string_view wanted) {
+  return {run_fault::bad_option_value, "--" + std::string(option) + ": " + std::string(wanted) + "\n"};
 }
 
 // The whole text must be one finite decimal number above 0.
@@ -41,22 +41,22 @@ bool positive_integer(std::string_view text, int32_t& value) {
 
 }  // namespace
 
-result<bool> apply_long_option(const char* text, run_options& options) {
+run_result<bool> apply_long_option(const char* text, run_options& options) {
   const std::string_view option(text);
   const std::size_t equals = option.find('=');
   const std::string_view name = option.substr(0, equals);
   const bool has_value = equals != std::string_view::npos;
   const std::string_view value = has_value ? option.substr(equals + 1) : std::string_view();
 
-  const auto flag = [&](bool& field) -> result<bool> {
+  const auto flag = [&](bool& field) -> run_result<bool> {
     if (has_value) return bad_value(option, "takes no value");
     field = true;
     return true;
   };
-  const auto period_choice = [&](period_source source) -> result<bool> {
+  const auto period_choice = [&](period_source source) -> run_result<bool> {
     if (options.period_from != period_source::stretch && options.period_from != source) {
-      return failure{fault::bad_option_value, "--" + std::string(option) +
-                                                  ": give only one of --auto, --period and --frequency\n"};
+      return run_failure{run_fault::bad_option_value,
+                         "--" + std::string(option) + ": give only one of --auto, --period and --frequency\n"};
     }
     options.period_from = source;
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/command_line.hpp"
-#include "common/result.hpp"
+#include "cli/run_failure.hpp"
 
 #include <string_view>
 
@@ -11,7 +11,7 @@ namespace partigen {
 // example "period=100.5"). Gives false for a name it does not know, and a
 // failure that names the option and the value for a known one whose value
 // is missing or bad.
-result<bool> apply_long_option(const char* text, run_options& options);
+run_result<bool> apply_long_option(const char* text, run_options& options);
 
 // Every long option's name, those the parser reads itself (--each, --help,
 // --version) included, and whether it takes a value after "=".

@@ -110,7 +110,7 @@ result<command_line, command_line_error> parse_command_line(int argc, const char
       return checked(line);
     }
     if (letter == '-' && text[1] != '\0') {
-      const result<bool> applied = apply_long_option(text + 1, line.options);
+      const run_result<bool> applied = apply_long_option(text + 1, line.options);
       if (!applied) return bad_value(applied.error().message);
       if (*applied) {
         long_option_seen = true;

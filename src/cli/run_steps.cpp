@@ -48,9 +48,9 @@ void print_message(const std::string& text, const run_io& io) {
   print(text, io.err);
 }
 
-int report(const failure& f, const run_io& io) {
+int report(const run_failure& f, const run_io& io) {
   print_message(f.message, io);
-  return exit_status_for(f.kind);
+  return exit_status_for(f);
 }
 
 std::vector<double> picture_of_period(const std::function<double(int64_t)>& sample_at, int64_t count) {
@@ -64,8 +64,8 @@ namespace {
 
 // The picture: the levels of the table, and the period as analysed beside
 // its harmonics as measured.
-result<> draw_picture(const spectrum& harmonics, const std::vector<int>& levels, const period_picture& picture,
-                      const std::string& path) {
+write_result draw_picture(const spectrum& harmonics, const std::vector<int>& levels, const period_picture& picture,
+                          const std::string& path) {
   std::vector<double> magnitudes;
   for (std::size_t h = 1; h <= levels.size(); ++h) magnitudes.push_back(harmonics.harmonic(static_cast<int64_t>(h)));
   fitted_period fit = fit_harmonics(picture.input, magnitudes);
@@ -97,33 +97,31 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
   // comes first there, as it was printed first.
   std::fflush(io.out);
   int status = exit_status::success;
-  const auto failed = [&](const failure& f, const std::string& text) {
-    status = report({f.kind, text}, io);
-  };
-  if (const result<> written = write_resynthesis(harmonics, options.trunc, layout, wave_path); !written) {
-    failed(written.error(), unwritten_text(written.error().message, "the resynthesis", wave_path, "--out", errno, detailed));
+  const auto failed = [&](const std::string& text) { status = report({run_fault::output_failed, text}, io); };
+  if (const write_result written = write_resynthesis(harmonics, options.trunc, layout, wave_path); !written) {
+    failed(unwritten_text(written.error().message, "the resynthesis", wave_path, "--out", errno, detailed));
   } else {
     written_file(wave_path);
   }
   if (!line.ka1_file.empty()) {
     result<ka1_file, ka1_unopened> file = open_ka1_file(line.ka1_file);
     if (!file) {
-      status = report({fault::output_failed, ka1_unopened_text(line.ka1_file, file.error(), detailed)}, io);
+      failed(ka1_unopened_text(line.ka1_file, file.error(), detailed));
     } else {
       if (options.trunc > ka1::level_slots) {
         print_message("only the first 64 harmonics will be written to the ka1 file\n", io);
       }
       if (detailed && !ka1_checksum_matches(*file)) print_message(ka1_checksum_warning(line.ka1_file), io);
-      if (const result<> patched = patch_ka1_file(std::move(*file), levels); !patched) {
-        failed(patched.error(), ka1_unwritten_text(line.ka1_file, errno, detailed));
+      if (const write_result patched = patch_ka1_file(std::move(*file), levels); !patched) {
+        failed(ka1_unwritten_text(line.ka1_file, errno, detailed));
       } else {
         written_file(line.ka1_file);
       }
     }
   }
   if (!options.plot_path.empty()) {
-    if (const result<> drawn = draw_picture(harmonics, levels, picture, options.plot_path); !drawn) {
-      failed(drawn.error(), unwritten_text(drawn.error().message, "the picture", options.plot_path, "--plot", errno, detailed));
+    if (const write_result drawn = draw_picture(harmonics, levels, picture, options.plot_path); !drawn) {
+      failed(unwritten_text(drawn.error().message, "the picture", options.plot_path, "--plot", errno, detailed));
     } else {
       written_file(options.plot_path);
     }

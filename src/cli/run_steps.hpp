@@ -3,9 +3,9 @@
 #include "analysis/spectrum.hpp"
 #include "analysis/stretch_analysis.hpp"
 #include "cli/command_line.hpp"
+#include "cli/run_failure.hpp"
 #include "cli/run_io.hpp"
 #include "common/buffered_file.hpp"
-#include "common/result.hpp"
 #include "output/resynthesis_file.hpp"
 
 #include <cstdio>
@@ -41,7 +41,7 @@ void print(const std::string& text, std::FILE* stream);
 void print_message(const std::string& text, const run_io& io);
 
 // Prints the failure's message and gives its exit status.
-int report(const failure& f, const run_io& io);
+int report(const run_failure& f, const run_io& io);
 
 // What the picture of a run (--plot) shows of its input: a title and one
 // period as it was analysed, at most picture_samples of it.
@@ -83,7 +83,7 @@ int run_input(const command_line& line, const run_io& io);
 // with --json the summary goes to standard output as one line. A run that
 // was `refused` before it started reports that failure instead.
 int run_and_summarise(const command_line& line, const run_io& io, const std::string& prefix,
-                 const failure* refused = nullptr);
+                      const run_failure* refused = nullptr);
 
 // Every input of --each with the same options, several at once when the
 // processor allows, but reported in the order given. The status is the

@@ -9,7 +9,7 @@
 namespace partigen {
 
 namespace {
-failure bad_stretch(std::string message) { return {fault::bad_stretch, std::move(message)}; }
+run_failure bad_stretch(std::string message) { return {run_fault::bad_stretch, std::move(message)}; }
 }  // namespace
 
 sample_range complete_stretch(const run_options& options, int64_t frames, int64_t longest_default) {
@@ -28,7 +28,7 @@ sample_range complete_stretch(const run_options& options, uint32_t data_size, ui
   return complete_stretch(options, canonical_frames(data_size, block_align), max_points);
 }
 
-result<> check_region(const run_options& options, const sample_range& range, int64_t samples) {
+run_result<> check_region(const run_options& options, const sample_range& range, int64_t samples) {
   char message[160];
   if (options.quant < 1) return bad_stretch("-q must be at least 1\n");
   if (options.trunc > max_points) return bad_stretch("-t must be at most 4096\n");
@@ -46,8 +46,8 @@ result<> check_region(const run_options& options, const sample_range& range, int
   return {};
 }
 
-result<> check_stretch(const run_options& options, const sample_range& range, int64_t samples) {
-  if (result<> region = check_region(options, range, samples); !region) return region;
+run_result<> check_stretch(const run_options& options, const sample_range& range, int64_t samples) {
+  if (run_result<> region = check_region(options, range, samples); !region) return region;
   const int64_t count = range.end - range.begin + 1;
   const int64_t points = count / options.quant;
   if (points < 1 || points > max_points) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/command_line.hpp"
-#include "common/result.hpp"
+#include "cli/run_failure.hpp"
 
 #include <cstdint>
 
@@ -25,10 +25,10 @@ sample_range complete_stretch(const run_options& options, uint32_t data_size, ui
 
 // Checks -q, -t and that the stretch lies inside the `samples` of the
 // data; fails with the first failing check's message.
-result<> check_region(const run_options& options, const sample_range& range, int64_t samples);
+run_result<> check_region(const run_options& options, const sample_range& range, int64_t samples);
 
 // check_region, and that the stretch makes 1 to 4096 analysis points:
 // everything is checked before anything is analysed or written.
-result<> check_stretch(const run_options& options, const sample_range& range, int64_t samples);
+run_result<> check_stretch(const run_options& options, const sample_range& range, int64_t samples);
 
 }  // namespace partigen

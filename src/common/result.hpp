@@ -1,38 +1,16 @@
 #pragma once
 
-#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace partigen {
 
-// Every way a run can fail. The stages report one of these with its
-// message; the command line alone turns it into an exit status.
-enum class fault {
-  input_not_opened,
-  not_riff,
-  no_format_chunk,
-  no_data_chunk,
-  unsupported_format,
-  out_of_memory,
-  truncated_data,
-  bad_stretch,
-  output_failed,
-  bad_option_value,
-  no_period,
-};
-
-// A failure: what went wrong and the whole text to print for it on
-// standard error.
-struct failure {
-  fault kind;
-  std::string message;
-};
-
-// A value, or the failure that kept it from being made. Nothing in the
-// library prints or exits; failures travel back to the driver in this.
-template <class T = std::monostate, class E = failure>
+// A value, or the error that kept it from being made. Nothing in the
+// library prints or exits; errors travel back to the driver in this. Each
+// layer names its own errors (E) where they arise, and an alias for its
+// results, so that this layer knows none of them.
+template <class T, class E>
 class [[nodiscard]] result {
  public:
   result()

@@ -53,7 +53,7 @@ bool ka1_checksum_matches(const ka1_file& file) {
   return region[0] == ka1_checksum(std::span<const uint8_t, ka1::block_size>(region.data() + 1, ka1::block_size));
 }
 
-result<> patch_ka1_file(ka1_file file, std::span<const int> levels) {
+write_result patch_ka1_file(ka1_file file, std::span<const int> levels) {
   ka1_region region{};
   bool ok = read_region(file.get(), region);
   if (ok) {
@@ -64,7 +64,7 @@ result<> patch_ka1_file(ka1_file file, std::span<const int> levels) {
   }
   const bool closed = std::fclose(file.release()) == 0;
   if (ok && closed) return {};
-  return failure{fault::output_failed, "could not write ka1 file\n"};
+  return write_failure{"could not write ka1 file\n"};
 }
 
 }  // namespace partigen

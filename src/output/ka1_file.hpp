@@ -2,6 +2,7 @@
 
 #include "analysis/spectrum.hpp"
 #include "common/result.hpp"
+#include "output/write_failure.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,6 @@ bool ka1_checksum_matches(const ka1_file& file);
 
 // Writes the first 64 levels (entry h - 1 is harmonic h) and a fresh
 // checksum into the file, and closes it. Only those bytes change.
-result<> patch_ka1_file(ka1_file file, std::span<const int> levels);
+write_result patch_ka1_file(ka1_file file, std::span<const int> levels);
 
 }  // namespace partigen

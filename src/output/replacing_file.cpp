@@ -164,7 +164,7 @@ output_target target_of(const std::string& path) {
 
 bool written_through(const std::string& path) { return target_of(path).through; }
 
-result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {
+write_result write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size) {
   const output_target target = target_of(path);
   int error = 0;
   bool ok = false;
@@ -176,7 +176,7 @@ result<> write_replacing(const std::string& path, const std::function<bool(std::
   }
   if (ok) return {};
   errno = error;
-  return failure{fault::output_failed, "could not write " + path + "\n"};
+  return write_failure{"could not write " + path + "\n"};
 }
 
 }  // namespace partigen

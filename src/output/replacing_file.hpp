@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/result.hpp"
+#include "output/write_failure.hpp"
 
 #include <sys/types.h>
 
@@ -27,7 +27,7 @@ namespace partigen {
 // `write` returns false when a write failed. `size`, when known, is the
 // number of bytes `write` will put. Fails with "could not write PATH", with
 // errno saying why (0 when `write` failed and left no reason).
-result<> write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size = 0);
+write_result write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write, off_t size = 0);
 
 // Whether `path` names something that write_replacing writes through
 // rather than replaces.

@@ -50,7 +50,8 @@ bool write_samples(std::FILE* file, const spectrum& s, int32_t trunc, const resy
 
 }  // namespace
 
-result<> write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_layout& layout, const std::string& path) {
+write_result write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_layout& layout,
+                               const std::string& path) {
   const off_t size = static_cast<off_t>(wav_header_size) + 2 * static_cast<off_t>(layout.count);
   return write_replacing(path, [&](std::FILE* file) { return write_samples(file, s, trunc, layout); }, size);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/spectrum.hpp"
-#include "common/result.hpp"
+#include "output/write_failure.hpp"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,7 @@ struct resynthesis_layout {
 // bytes go to a new file in the same directory, which replaces `path` only
 // once it is complete: a failed write leaves an earlier file as it was, and
 // a symbolic link at `path` is replaced, never written through.
-result<> write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_layout& layout, const std::string& path);
+write_result write_resynthesis(const spectrum& s, int32_t trunc, const resynthesis_layout& layout,
+                               const std::string& path);
 
 }  // namespace partigen

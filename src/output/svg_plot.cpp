@@ -398,7 +398,7 @@ std::string render_svg(const plot_data& data) {
   return out;
 }
 
-result<> write_svg(const std::string& svg, const std::string& path) {
+write_result write_svg(const std::string& svg, const std::string& path) {
   return write_replacing(path, [&](std::FILE* file) { return std::fwrite(svg.data(), 1, svg.size(), file) == svg.size(); });
 }
 

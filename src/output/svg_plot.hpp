@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/result.hpp"
+#include "output/write_failure.hpp"
 
 #include <string>
 #include <vector>
@@ -61,6 +61,6 @@ std::string render_svg(const plot_data& data);
 
 // Writes `svg` to `path` through a new file in the same directory that
 // replaces `path` only once complete; fails with "could not write PATH".
-result<> write_svg(const std::string& svg, const std::string& path);
+write_result write_svg(const std::string& svg, const std::string& path);
 
 }  // namespace partigen

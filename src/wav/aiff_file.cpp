@@ -28,13 +28,13 @@ std::string chunk_at(const uint8_t* header, std::size_t offset) {
   return "the " + quoted_chunk_id(header) + " chunk at byte " + std::to_string(offset);
 }
 
-failure claims_too_much(const uint8_t* header, std::size_t offset, uint64_t size, std::size_t held) {
-  return {fault::truncated_data, chunk_at(header, offset) + " claims " + std::to_string(size) + " bytes but holds " +
-                                     std::to_string(held) + "\n"};
+read_failure claims_too_much(const uint8_t* header, std::size_t offset, uint64_t size, std::size_t held) {
+  return {read_fault::truncated_data, chunk_at(header, offset) + " claims " + std::to_string(size) +
+                                          " bytes but holds " + std::to_string(held) + "\n"};
 }
 
-failure unsupported(const std::string& what) {
-  return {fault::unsupported_format, "unsupported AIFF encoding: " + what + "\n"};
+read_failure unsupported(const std::string& what) {
+  return {read_fault::unsupported_format, "unsupported AIFF encoding: " + what + "\n"};
 }
 
 struct chunk {
@@ -50,14 +50,14 @@ struct found_chunks {
 
 // Every size is checked against the bytes after its header before it is
 // used; only SSND may run past them, and the walk then ends there.
-result<found_chunks> find_chunks(std::span<const uint8_t> bytes) {
+read_result<found_chunks> find_chunks(std::span<const uint8_t> bytes) {
   found_chunks found;
   std::size_t at = form_header_bytes;
   while (!(found.comm && found.ssnd) && at < bytes.size()) {
     const std::size_t left = bytes.size() - at;
     if (left < chunk_header_bytes) {
-      return failure{fault::truncated_data, "the chunk header at byte " + std::to_string(at) + " holds " +
-                                                std::to_string(left) + " of its 8 bytes\n"};
+      return read_failure{read_fault::truncated_data, "the chunk header at byte " + std::to_string(at) + " holds " +
+                                                          std::to_string(left) + " of its 8 bytes\n"};
     }
     const uint8_t* header = bytes.data() + at;
     const uint32_t size = u32(header + 4);
@@ -112,11 +112,12 @@ struct format {
   sample_encoding encoding;  // the bytes that hold each sample
 };
 
-result<format> read_comm(const chunk& comm, bool aiff_c) {
+read_result<format> read_comm(const chunk& comm, bool aiff_c) {
   const std::span<const uint8_t> body = comm.body;
   const auto too_short = [&](const char* needed) {
-    return failure{fault::truncated_data, "the \"COMM\" chunk at byte " + std::to_string(comm.offset) + " holds " +
-                                              std::to_string(body.size()) + " bytes, too few for " + needed + "\n"};
+    return read_failure{read_fault::truncated_data, "the \"COMM\" chunk at byte " + std::to_string(comm.offset) +
+                                                        " holds " + std::to_string(body.size()) +
+                                                        " bytes, too few for " + needed + "\n"};
   };
   if (body.size() < comm_fields_bytes) return too_short("its 18 bytes of fields");
   const uint8_t* p = body.data();
@@ -165,24 +166,24 @@ bool looks_like_aiff(std::span<const uint8_t> bytes) {
          (id_is(bytes.data() + 8, "AIFF") || id_is(bytes.data() + 8, "AIFC"));
 }
 
-result<wav_recording> read_aiff_file(std::span<const uint8_t> bytes, uint32_t channel) {
-  if (!looks_like_aiff(bytes)) return failure{fault::not_riff, "this file doesn't look like an AIFF file\n"};
+read_result<wav_recording> read_aiff_file(std::span<const uint8_t> bytes, uint32_t channel) {
+  if (!looks_like_aiff(bytes)) return read_failure{read_fault::not_riff, "this file doesn't look like an AIFF file\n"};
   const bool aiff_c = id_is(bytes.data() + 8, "AIFC");
-  const result<found_chunks> chunks = find_chunks(bytes);
+  const read_result<found_chunks> chunks = find_chunks(bytes);
   if (!chunks) return chunks.error();
   if (!chunks->comm) {
     if (chunks->ssnd && chunks->ssnd->body.size() < chunks->ssnd->claimed) {
       const chunk& s = *chunks->ssnd;
       return claims_too_much(bytes.data() + s.offset, s.offset, s.claimed, s.body.size());
     }
-    return failure{fault::no_format_chunk, "this AIFF file has no \"COMM\" chunk\n"};
+    return read_failure{read_fault::no_format_chunk, "this AIFF file has no \"COMM\" chunk\n"};
   }
-  const result<format> fmt = read_comm(*chunks->comm, aiff_c);
+  const read_result<format> fmt = read_comm(*chunks->comm, aiff_c);
   if (!fmt) return fmt.error();
   if (channel > fmt->channels) {
-    return failure{fault::unsupported_format, "channel " + std::to_string(channel) + " was chosen, but this AIFF file has " +
-                                                  std::to_string(fmt->channels) +
-                                                  (fmt->channels == 1 ? " channel\n" : " channels\n")};
+    return read_failure{read_fault::unsupported_format,
+                        "channel " + std::to_string(channel) + " was chosen, but this AIFF file has " +
+                            std::to_string(fmt->channels) + (fmt->channels == 1 ? " channel\n" : " channels\n")};
   }
   wav_recording recording;
   recording.container = aiff_c ? "aiff-c" : "aiff";
@@ -195,30 +196,33 @@ result<wav_recording> read_aiff_file(std::span<const uint8_t> bytes, uint32_t ch
   if (chunks->ssnd) {
     const chunk& s = *chunks->ssnd;
     if (s.body.size() < ssnd_fields_bytes) {
-      return failure{fault::truncated_data, chunk_at(bytes.data() + s.offset, s.offset) + " holds " +
-                                                std::to_string(s.body.size()) + " bytes, too few for its offset and block size\n"};
+      return read_failure{read_fault::truncated_data, chunk_at(bytes.data() + s.offset, s.offset) + " holds " +
+                                                          std::to_string(s.body.size()) +
+                                                          " bytes, too few for its offset and block size\n"};
     }
     const uint32_t offset = u32(s.body.data());
     if (offset > s.body.size() - ssnd_fields_bytes) {
-      return failure{fault::truncated_data, chunk_at(bytes.data() + s.offset, s.offset) + " puts its samples " +
-                                                std::to_string(offset) + " bytes in, beyond its " +
-                                                std::to_string(s.body.size() - ssnd_fields_bytes) + " bytes\n"};
+      return read_failure{read_fault::truncated_data,
+                          chunk_at(bytes.data() + s.offset, s.offset) + " puts its samples " + std::to_string(offset) +
+                              " bytes in, beyond its " + std::to_string(s.body.size() - ssnd_fields_bytes) +
+                              " bytes\n"};
     }
     samples = s.body.subspan(ssnd_fields_bytes + offset);
   } else {
-    return failure{fault::no_data_chunk, "this AIFF file has no \"SSND\" chunk\n"};
+    return read_failure{read_fault::no_data_chunk, "this AIFF file has no \"SSND\" chunk\n"};
   }
   const std::size_t block = std::size_t{fmt->channels} * (fmt->encoding.bits / 8u);
   const std::size_t held = samples.size() / block;
   const std::size_t frames = std::min<std::size_t>(held, fmt->frames);
   if (frames == 0 && fmt->frames == 0) {
-    return failure{fault::truncated_data, "this AIFF file holds no frame\n"};
+    return read_failure{read_fault::truncated_data, "this AIFF file holds no frame\n"};
   }
   if (frames < fmt->frames) {
     if (frames == 0) {
       const chunk& s = *chunks->ssnd;
-      return failure{fault::truncated_data, chunk_at(bytes.data() + s.offset, s.offset) + " holds no whole frame of the " +
-                                                std::to_string(fmt->frames) + " that \"COMM\" counts\n"};
+      return read_failure{read_fault::truncated_data, chunk_at(bytes.data() + s.offset, s.offset) +
+                                                          " holds no whole frame of the " +
+                                                          std::to_string(fmt->frames) + " that \"COMM\" counts\n"};
     }
     recording.warnings.push_back("\"COMM\" counts " + std::to_string(fmt->frames) + " frames but \"SSND\" holds " +
                                  std::to_string(frames) + ": " + whole_frames_read(frames) + "\n");

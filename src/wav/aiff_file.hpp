@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/result.hpp"
+#include "wav/read_failure.hpp"
 #include "wav/wav_file.hpp"
 
 #include <cstdint>
@@ -27,15 +27,16 @@ bool looks_like_aiff(std::span<const uint8_t> bytes);
 // offset bytes into its body.
 //
 // Fewer frames in SSND than COMM counts (a file cut short) gives the whole
-// frames it holds, with a warning; with none it is fault::truncated_data.
+// frames it holds, with a warning; with none it is read_fault::truncated_data.
 //
-// Failures: fault::no_format_chunk (no COMM), fault::no_data_chunk (no
-// SSND), fault::truncated_data for no frame at all, fault::truncated_data (a chunk header cut
-// short, a chunk other than SSND that claims more bytes than the file holds,
-// a COMM too short for its fields, an SSND offset beyond its body),
-// fault::unsupported_format (another compression type, a sample size
+// Failures: read_fault::no_format_chunk (no COMM),
+// read_fault::no_data_chunk (no SSND), read_fault::truncated_data for no
+// frame at all, read_fault::truncated_data (a chunk header cut short, a
+// chunk other than SSND that claims more bytes than the file holds, a COMM
+// too short for its fields, an SSND offset beyond its body),
+// read_fault::unsupported_format (another compression type, a sample size
 // outside 1..32, 0 channels, a rate that is no finite number of Hz below
 // 2^32, a chosen channel the file lacks).
-result<wav_recording> read_aiff_file(std::span<const uint8_t> bytes, uint32_t channel = mix_all_channels);
+read_result<wav_recording> read_aiff_file(std::span<const uint8_t> bytes, uint32_t channel = mix_all_channels);
 
 }  // namespace partigen

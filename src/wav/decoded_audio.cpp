@@ -86,27 +86,28 @@ std::string whole_frames_read(std::size_t frames) {
   return frames == 1 ? "its 1 whole frame is read" : "its " + std::to_string(frames) + " whole frames are read";
 }
 
-result<> judge_break(const stream_break& broke, std::size_t frames, const std::string& format,
-                     std::vector<std::string>& warnings) {
+read_result<> judge_break(const stream_break& broke, std::size_t frames, const std::string& format,
+                          std::vector<std::string>& warnings) {
   const std::string where = "the " + format + " stream breaks at byte " + std::to_string(broke.byte) + " (" +
                             broke.what + ")";
   if (frames > broke.frames_before) {
-    return failure{fault::truncated_data, where + ", after " + std::to_string(broke.frames_before) +
-                                              " frames, and goes on: it is damaged, and nothing was written\n"};
+    return read_failure{read_fault::truncated_data,
+                        where + ", after " + std::to_string(broke.frames_before) +
+                            " frames, and goes on: it is damaged, and nothing was written\n"};
   }
-  if (frames == 0) return failure{fault::truncated_data, where + " before its first frame\n"};
+  if (frames == 0) return read_failure{read_fault::truncated_data, where + " before its first frame\n"};
   warnings.push_back(where + ", where it ends: " + whole_frames_read(frames) + "\n");
   return {};
 }
 
-failure missing_channel(uint32_t channel, uint16_t channels, const std::string& format) {
-  return {fault::unsupported_format, "channel " + std::to_string(channel) + " was chosen, but this " + format +
-                                         " file has " + std::to_string(channels) +
-                                         (channels == 1 ? " channel\n" : " channels\n")};
+read_failure missing_channel(uint32_t channel, uint16_t channels, const std::string& format) {
+  return {read_fault::unsupported_format, "channel " + std::to_string(channel) + " was chosen, but this " + format +
+                                              " file has " + std::to_string(channels) +
+                                              (channels == 1 ? " channel\n" : " channels\n")};
 }
 
-failure decoder_out_of_memory(const std::string& format) {
-  return {fault::out_of_memory, "could not allocate memory for the decoded " + format + " samples\n"};
+read_failure decoder_out_of_memory(const std::string& format) {
+  return {read_fault::out_of_memory, "could not allocate memory for the decoded " + format + " samples\n"};
 }
 
 }  // namespace partigen

@@ -3,7 +3,7 @@
 // gathered as interleaved samples in one of the encodings decoded_frames
 // reads, and the recording made of them.
 
-#include "common/result.hpp"
+#include "wav/read_failure.hpp"
 #include "common/unzeroed_allocator.hpp"
 #include "wav/wav_file.hpp"
 
@@ -59,20 +59,20 @@ struct stream_break {
 };
 
 // What a break means once the stream has ended: frames decoded after it
-// show a damaged stream (fault::truncated_data, naming the format and the
+// show a damaged stream (read_fault::truncated_data, naming the format and the
 // byte); a break after the last frame decoded is a stream cut short, whose
 // whole frames are read with a warning added to `warnings`; with no frame
-// at all it is fault::truncated_data too.
-result<> judge_break(const stream_break& broke, std::size_t frames, const std::string& format,
-                     std::vector<std::string>& warnings);
+// at all it is read_fault::truncated_data too.
+read_result<> judge_break(const stream_break& broke, std::size_t frames, const std::string& format,
+                          std::vector<std::string>& warnings);
 
 // "its 1 whole frame is read", "its 480 whole frames are read".
 std::string whole_frames_read(std::size_t frames);
 
 // The failure for a channel the file lacks, in the words of the WAV reader.
-failure missing_channel(uint32_t channel, uint16_t channels, const std::string& format);
+read_failure missing_channel(uint32_t channel, uint16_t channels, const std::string& format);
 
 // A decoder that ran out of memory.
-failure decoder_out_of_memory(const std::string& format);
+read_failure decoder_out_of_memory(const std::string& format);
 
 }  // namespace partigen

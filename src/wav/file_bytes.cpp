@@ -15,7 +15,7 @@
 
 namespace partigen {
 
-result<std::vector<uint8_t>> read_whole_file(std::FILE* file) {
+read_result<std::vector<uint8_t>> read_whole_file(std::FILE* file) {
   constexpr std::size_t first_step = 1 << 16;
   try {
     std::vector<uint8_t> bytes;
@@ -28,11 +28,11 @@ result<std::vector<uint8_t>> read_whole_file(std::FILE* file) {
       have += got;
       if (got < want) break;
     }
-    if (std::ferror(file)) return failure{fault::input_not_opened, "could not read input file\n"};
+    if (std::ferror(file)) return read_failure{read_fault::input_not_opened, "could not read input file\n"};
     bytes.resize(have);
     return bytes;
   } catch (const std::bad_alloc&) {
-    return failure{fault::out_of_memory, "could not allocate memory for the input file\n"};
+    return read_failure{read_fault::out_of_memory, "could not allocate memory for the input file\n"};
   }
 }
 
@@ -81,7 +81,7 @@ bool file_bytes::shrank() const {
   return descriptor_ >= 0 && fstat(descriptor_, &info) == 0 && static_cast<uint64_t>(info.st_size) < mapped_;
 }
 
-result<file_bytes> map_whole_file(std::FILE* file) {
+read_result<file_bytes> map_whole_file(std::FILE* file) {
   file_bytes out;
   struct stat info {};
   const int descriptor = fileno(file);
@@ -106,7 +106,7 @@ result<file_bytes> map_whole_file(std::FILE* file) {
       munmap(mapping, length);
     }
   }
-  result<std::vector<uint8_t>> read = read_whole_file(file);
+  read_result<std::vector<uint8_t>> read = read_whole_file(file);
   if (!read) return read.error();
   out.read_ = std::move(*read);
   out.bytes_ = out.read_;

@@ -23,7 +23,7 @@ struct flac_run {
   std::optional<FLAC__StreamMetadata_StreamInfo> info;
   std::optional<decoded_audio> audio;
   std::optional<stream_break> broke;
-  std::optional<failure> refused;  // stops the decoder: out of memory, a frame unlike STREAMINFO
+  std::optional<read_failure> refused;  // stops the decoder: out of memory, a frame unlike STREAMINFO
 };
 
 FLAC__StreamDecoderReadStatus read_bytes(const FLAC__StreamDecoder*, FLAC__byte buffer[], std::size_t* count,
@@ -49,16 +49,17 @@ FLAC__StreamDecoderWriteStatus write_frame(const FLAC__StreamDecoder* decoder, c
                                            const FLAC__int32* const buffer[], void* data) {
   auto& run = *static_cast<flac_run*>(data);
   if (!run.info) {
-    run.refused = failure{fault::truncated_data, "the FLAC stream has no STREAMINFO before its first frame\n"};
+    run.refused =
+        read_failure{read_fault::truncated_data, "the FLAC stream has no STREAMINFO before its first frame\n"};
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   }
   if (frame->header.channels != run.info->channels || frame->header.bits_per_sample != run.info->bits_per_sample) {
-    run.refused = failure{fault::truncated_data,
-                          "the FLAC stream breaks at byte " + std::to_string(run.at) + ": a frame of " +
-                              std::to_string(frame->header.channels) + " channels of " +
-                              std::to_string(frame->header.bits_per_sample) + " bits in a stream of " +
-                              std::to_string(run.info->channels) + " of " +
-                              std::to_string(run.info->bits_per_sample) + "\n"};
+    run.refused =
+        read_failure{read_fault::truncated_data, "the FLAC stream breaks at byte " + std::to_string(run.at) +
+                                                     ": a frame of " + std::to_string(frame->header.channels) +
+                                                     " channels of " + std::to_string(frame->header.bits_per_sample) +
+                                                     " bits in a stream of " + std::to_string(run.info->channels) +
+                                                     " of " + std::to_string(run.info->bits_per_sample) + "\n"};
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   }
   uint64_t position = 0;
@@ -99,7 +100,7 @@ struct decoder_deleter {
 
 }  // namespace
 
-result<wav_recording> decode_flac(std::span<const uint8_t> bytes, uint32_t channel, bool in_ogg) {
+read_result<wav_recording> decode_flac(std::span<const uint8_t> bytes, uint32_t channel, bool in_ogg) {
   const std::string format = in_ogg ? "Ogg FLAC" : "FLAC";
   std::optional<std::size_t> ogg_cut;
   if (in_ogg) {
@@ -118,15 +119,16 @@ result<wav_recording> decode_flac(std::span<const uint8_t> bytes, uint32_t chann
              : FLAC__stream_decoder_init_stream(decoder.get(), read_bytes, nullptr, tell_bytes, nullptr, nullptr,
                                                 write_frame, take_metadata, note_error, &run);
   if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-    return failure{fault::unsupported_format, "this build of partigen cannot decode " + format + "\n"};
+    return read_failure{read_fault::unsupported_format, "this build of partigen cannot decode " + format + "\n"};
   }
   FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
   if (run.refused) return *run.refused;
   if (!run.info) {
-    if (run.broke) return failure{fault::truncated_data, "the " + format + " stream breaks at byte " +
-                                                             std::to_string(run.broke->byte) + " (" + run.broke->what +
-                                                             ") before its STREAMINFO\n"};
-    return failure{fault::truncated_data, "the " + format + " stream ends before its STREAMINFO\n"};
+    if (run.broke)
+      return read_failure{read_fault::truncated_data, "the " + format + " stream breaks at byte " +
+                                                          std::to_string(run.broke->byte) + " (" + run.broke->what +
+                                                          ") before its STREAMINFO\n"};
+    return read_failure{read_fault::truncated_data, "the " + format + " stream ends before its STREAMINFO\n"};
   }
   const FLAC__StreamMetadata_StreamInfo info = *run.info;
   if (channel > info.channels) return missing_channel(channel, static_cast<uint16_t>(info.channels), format);
@@ -134,10 +136,10 @@ result<wav_recording> decode_flac(std::span<const uint8_t> bytes, uint32_t chann
   const std::size_t frames = run.audio->frames();
   bool whole = true;
   if (run.broke) {
-    if (const result<> judged = judge_break(*run.broke, frames, format, warnings); !judged) return judged.error();
+    if (const read_result<> judged = judge_break(*run.broke, frames, format, warnings); !judged) return judged.error();
     whole = false;
   } else if (frames == 0) {
-    return failure{fault::truncated_data, "the " + format + " stream ends before its first frame\n"};
+    return read_failure{read_fault::truncated_data, "the " + format + " stream ends before its first frame\n"};
   } else if (info.total_samples > frames) {
     warnings.push_back("the " + format + " STREAMINFO counts " + std::to_string(info.total_samples) +
                        " frames but the stream holds " + std::to_string(frames) + ": " + whole_frames_read(frames) +

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/result.hpp"
+#include "wav/read_failure.hpp"
 #include "wav/wav_file.hpp"
 
 #include <cstdint>
@@ -14,8 +14,8 @@ namespace partigen {
 // depth holds. An MD5 in STREAMINFO that the samples do not match is a
 // warning; a stream that ends before the frame count STREAMINFO gives, or
 // in a broken last frame, gives its whole frames with a warning. A stream
-// that breaks and goes on is fault::truncated_data, naming the byte.
+// that breaks and goes on is read_fault::truncated_data, naming the byte.
 // Built with libFLAC only (PARTIGEN_HAVE_FLAC).
-result<wav_recording> decode_flac(std::span<const uint8_t> bytes, uint32_t channel, bool in_ogg);
+read_result<wav_recording> decode_flac(std::span<const uint8_t> bytes, uint32_t channel, bool in_ogg);
 
 }  // namespace partigen

@@ -94,11 +94,12 @@ struct mad_state {
 
 }  // namespace
 
-result<wav_recording> decode_mp3(std::span<const uint8_t> bytes, uint32_t channel) {
+read_result<wav_recording> decode_mp3(std::span<const uint8_t> bytes, uint32_t channel) {
   const std::string format = "MP3";
   const std::size_t first = after_id3v2(bytes);
   const std::size_t end = before_end_tags(bytes, first);
-  if (first >= end) return failure{fault::truncated_data, "the MP3 file holds no frame after its ID3v2 tag\n"};
+  if (first >= end)
+    return read_failure{read_fault::truncated_data, "the MP3 file holds no frame after its ID3v2 tag\n"};
   try {
     // The decoder reads a few bytes past the last frame: they must be zeros.
     std::vector<uint8_t> data(bytes.begin() + static_cast<std::ptrdiff_t>(first),
@@ -137,9 +138,9 @@ result<wav_recording> decode_mp3(std::span<const uint8_t> bytes, uint32_t channe
       }
       const mad_header& header = state->frame.header;
       if (header.layer != MAD_LAYER_III) {
-        return failure{fault::unsupported_format, "this MPEG audio file is layer " +
-                                                      std::to_string(static_cast<int>(header.layer)) +
-                                                      ", where partigen reads layer III (MP3)\n"};
+        return read_failure{read_fault::unsupported_format, "this MPEG audio file is layer " +
+                                                                std::to_string(static_cast<int>(header.layer)) +
+                                                                ", where partigen reads layer III (MP3)\n"};
       }
       if (frames_read == 0) {
         info = xing_frame(header, stream.this_frame, static_cast<std::size_t>(stream.next_frame - stream.this_frame));
@@ -174,13 +175,15 @@ result<wav_recording> decode_mp3(std::span<const uint8_t> bytes, uint32_t channe
       audio->add_floats(interleaved.data(), length - from);
     }
     if (!audio) {
-      if (broke) return failure{fault::truncated_data, "the MP3 stream breaks at byte " + std::to_string(broke->byte) +
-                                                           " (" + broke->what + ") before its first frame\n"};
-      return failure{fault::truncated_data, "the MP3 file holds no frame\n"};
+      if (broke)
+        return read_failure{read_fault::truncated_data, "the MP3 stream breaks at byte " + std::to_string(broke->byte) +
+                                                            " (" + broke->what + ") before its first frame\n"};
+      return read_failure{read_fault::truncated_data, "the MP3 file holds no frame\n"};
     }
     std::vector<std::string> warnings;
     if (broke) {
-      if (const result<> judged = judge_break(*broke, audio->frames(), format, warnings); !judged) return judged.error();
+      if (const read_result<> judged = judge_break(*broke, audio->frames(), format, warnings); !judged)
+        return judged.error();
     }
     const std::size_t per_frame = (state->frame.header.flags & MAD_FLAG_LSF_EXT) != 0 ? 576 : 1152;
     if (info && info->frames) {
@@ -194,7 +197,7 @@ result<wav_recording> decode_mp3(std::span<const uint8_t> bytes, uint32_t channe
     } else if (info) {
       audio->keep_first(audio->frames() > info->padding ? audio->frames() - info->padding : 0);
     }
-    if (audio->frames() == 0) return failure{fault::truncated_data, "the MP3 stream holds no whole frame\n"};
+    if (audio->frames() == 0) return read_failure{read_fault::truncated_data, "the MP3 stream holds no whole frame\n"};
     const std::size_t audio_frames = frames_read - (info ? 1 : 0);
     wav_recording recording = std::move(*audio).recording(rate, channel);
     recording.container = "mp3";

@@ -78,25 +78,28 @@ ogg_page_walk walk_ogg_pages(std::span<const uint8_t> bytes) {
   return walk;
 }
 
-failure damaged_ogg_page(std::size_t at, const char* format) {
-  return {fault::truncated_data, std::string("the ") + format + " stream breaks at byte " + std::to_string(at) +
-                                     " (a page whose checksum fails) and goes on: it is damaged, and nothing was "
-                                     "written\n"};
+read_failure damaged_ogg_page(std::size_t at, const char* format) {
+  return {read_fault::truncated_data, std::string("the ") + format + " stream breaks at byte " + std::to_string(at) +
+                                          " (a page whose checksum fails) and goes on: it is damaged, and nothing was "
+                                          "written\n"};
 }
 
-result<wav_recording> finish_ogg_stream(decoded_audio&& audio, const std::optional<stream_break>& broke,
-                                        const ogg_page_walk& pages, const std::string& format, uint32_t rate,
-                                        std::size_t bytes, uint32_t channel, const char* container,
-                                        const char* encoding_name) {
+read_result<wav_recording> finish_ogg_stream(decoded_audio&& audio, const std::optional<stream_break>& broke,
+                                             const ogg_page_walk& pages, const std::string& format, uint32_t rate,
+                                             std::size_t bytes, uint32_t channel, const char* container,
+                                             const char* encoding_name) {
   std::vector<std::string> warnings;
   if (broke) {
-    if (const result<> judged = judge_break(*broke, audio.frames(), format, warnings); !judged) return judged.error();
+    if (const read_result<> judged = judge_break(*broke, audio.frames(), format, warnings); !judged)
+      return judged.error();
   } else if (const std::optional<std::size_t> cut = pages.cut_short_at) {
-    if (audio.frames() == 0) return failure{fault::truncated_data, "the " + format + " stream ends before its first frame\n"};
+    if (audio.frames() == 0)
+      return read_failure{read_fault::truncated_data, "the " + format + " stream ends before its first frame\n"};
     warnings.push_back("the " + format + " stream is cut short at byte " + std::to_string(*cut) + ": " +
                        whole_frames_read(audio.frames()) + "\n");
   }
-  if (audio.frames() == 0) return failure{fault::truncated_data, "the " + format + " stream holds no frame\n"};
+  if (audio.frames() == 0)
+    return read_failure{read_fault::truncated_data, "the " + format + " stream holds no frame\n"};
   const double seconds = static_cast<double>(audio.frames()) / rate;
   const auto bitrate = static_cast<int64_t>(static_cast<double>(bytes) * 8.0 / seconds);
   wav_recording recording = std::move(audio).recording(rate, channel);

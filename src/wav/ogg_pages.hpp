@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "common/result.hpp"
+#include "wav/read_failure.hpp"
 #include "wav/decoded_audio.hpp"
 #include "wav/wav_file.hpp"
 
@@ -30,16 +30,16 @@ struct ogg_page_walk {
 ogg_page_walk walk_ogg_pages(std::span<const uint8_t> bytes);
 
 // The failure for a walk that found a damaged page, naming `format`.
-failure damaged_ogg_page(std::size_t at, const char* format);
+read_failure damaged_ogg_page(std::size_t at, const char* format);
 
 // The recording of an Ogg stream decoded whole into `audio` at `rate`:
 // where the decoder broke (`broke`) or the pages end short, what was read
 // stands with a warning or the stream is refused (judge_break); a stream
 // with no frame is refused. Its bitrate is the file's `bytes` over its
 // length.
-result<wav_recording> finish_ogg_stream(decoded_audio&& audio, const std::optional<stream_break>& broke,
-                                        const ogg_page_walk& pages, const std::string& format, uint32_t rate,
-                                        std::size_t bytes, uint32_t channel, const char* container,
-                                        const char* encoding_name);
+read_result<wav_recording> finish_ogg_stream(decoded_audio&& audio, const std::optional<stream_break>& broke,
+                                             const ogg_page_walk& pages, const std::string& format, uint32_t rate,
+                                             std::size_t bytes, uint32_t channel, const char* container,
+                                             const char* encoding_name);
 
 }  // namespace partigen

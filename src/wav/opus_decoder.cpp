@@ -53,7 +53,7 @@ constexpr uint32_t opus_rate = 48000;
 
 }  // namespace
 
-result<wav_recording> decode_opus(std::span<const uint8_t> bytes, uint32_t channel) {
+read_result<wav_recording> decode_opus(std::span<const uint8_t> bytes, uint32_t channel) {
   const std::string format = "Opus";
   const ogg_page_walk pages = walk_ogg_pages(bytes);
   if (pages.damaged_at) return damaged_ogg_page(*pages.damaged_at, "Opus");
@@ -63,10 +63,13 @@ result<wav_recording> decode_opus(std::span<const uint8_t> bytes, uint32_t chann
   memory_reader reader{bytes, 0};
   const OpusFileCallbacks callbacks{read_memory, nullptr, nullptr, nullptr};
   const std::unique_ptr<OggOpusFile, file_deleter> file(op_open_callbacks(&reader, &callbacks, nullptr, 0, &error));
-  if (!file) return failure{fault::truncated_data, "the " + format + " stream cannot be opened: " + opus_error(error) + "\n"};
+  if (!file)
+    return read_failure{read_fault::truncated_data,
+                        "the " + format + " stream cannot be opened: " + opus_error(error) + "\n"};
   const int first_channels = op_channel_count(file.get(), -1);
   if (first_channels < 1 || first_channels > 255) {
-    return failure{fault::truncated_data, "the " + format + " stream gives " + std::to_string(first_channels) + " channels\n"};
+    return read_failure{read_fault::truncated_data,
+                        "the " + format + " stream gives " + std::to_string(first_channels) + " channels\n"};
   }
   const auto channels = static_cast<uint16_t>(first_channels);
   if (channel > channels) return missing_channel(channel, channels, format);
@@ -91,9 +94,10 @@ result<wav_recording> decode_opus(std::span<const uint8_t> bytes, uint32_t chann
         continue;
       }
       if (op_channel_count(file.get(), link) != first_channels) {
-        return failure{fault::unsupported_format, "the " + format +
-                                                      " file chains streams of other channel counts, which partigen "
-                                                      "does not read\n"};
+        return read_failure{read_fault::unsupported_format,
+                            "the " + format +
+                                " file chains streams of other channel counts, which partigen "
+                                "does not read\n"};
       }
       audio.add_floats(buffer.data(), static_cast<std::size_t>(got));
     }

@@ -8,7 +8,7 @@
 
 namespace partigen {
 
-result<> check_sample_values(const wav_recording& recording) {
+read_result<> check_sample_values(const wav_recording& recording) {
   // Integer samples are at most 2^31 in size: only floats can fail.
   if (recording.encoding.type == sample_type::integer) return {};
   constexpr int64_t block = 1 << 12;
@@ -19,17 +19,17 @@ result<> check_sample_values(const wav_recording& recording) {
     recording.samples.read(from, part);
     for (std::size_t i = 0; i < part.size(); ++i) {
       if (!std::isfinite(part[i]) || std::fabs(part[i]) > largest_sample) {
-        return failure{fault::unsupported_format, "sample " + std::to_string(from + static_cast<int64_t>(i)) +
-                                                      " is not a finite number of a usable size\n"};
+        return read_failure{read_fault::unsupported_format, "sample " + std::to_string(from + static_cast<int64_t>(i)) +
+                                                                " is not a finite number of a usable size\n"};
       }
     }
   }
   return {};
 }
 
-result<> check_sample_rate(const wav_recording& recording) {
+read_result<> check_sample_rate(const wav_recording& recording) {
   if (recording.sample_rate != 0) return {};
-  return failure{fault::unsupported_format, "the file gives a sample rate of 0 Hz\n"};
+  return read_failure{read_fault::unsupported_format, "the file gives a sample rate of 0 Hz\n"};
 }
 
 }  // namespace partigen

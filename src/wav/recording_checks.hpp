@@ -2,7 +2,7 @@
 // What the general reader passes on as the file says it, and an analysis
 // must refuse: float samples that are no usable number, and a rate of 0.
 
-#include "common/result.hpp"
+#include "wav/read_failure.hpp"
 #include "wav/wav_file.hpp"
 
 namespace partigen {
@@ -13,9 +13,9 @@ inline constexpr double largest_sample = 1e15;
 
 // Every sample finite and at most largest_sample in size; the first that is
 // not fails with its index. Integer samples always pass.
-result<> check_sample_values(const wav_recording& recording);
+read_result<> check_sample_values(const wav_recording& recording);
 
 // A rate other than 0, for an analysis that measures time or pitch.
-result<> check_sample_rate(const wav_recording& recording);
+read_result<> check_sample_rate(const wav_recording& recording);
 
 }  // namespace partigen

@@ -24,15 +24,15 @@ uint64_t count_remaining(std::FILE* file, uint64_t limit) {
   return total;
 }
 
-failure ends_early(uint64_t bytes_read, uint32_t data_size) {
+read_failure ends_early(uint64_t bytes_read, uint32_t data_size) {
   // Both numbers as the header's signed 32-bit field reads.
-  return {fault::truncated_data, "unexpected end of file\n" + std::to_string(static_cast<int32_t>(bytes_read)) +
-                                     "\n" + std::to_string(static_cast<int32_t>(data_size)) + "\n"};
+  return {read_fault::truncated_data, "unexpected end of file\n" + std::to_string(static_cast<int32_t>(bytes_read)) +
+                                          "\n" + std::to_string(static_cast<int32_t>(data_size)) + "\n"};
 }
 
 }  // namespace
 
-result<std::vector<uint8_t>> load_samples(std::FILE* file, uint32_t data_size) {
+read_result<std::vector<uint8_t>> load_samples(std::FILE* file, uint32_t data_size) {
   if (data_size > largest_size) return ends_early(count_remaining(file, data_size), data_size);
   try {
     std::vector<uint8_t> bytes;
@@ -47,7 +47,7 @@ result<std::vector<uint8_t>> load_samples(std::FILE* file, uint32_t data_size) {
     }
     return bytes;
   } catch (const std::bad_alloc&) {
-    return failure{fault::out_of_memory, "could not allocate memory for samples\n"};
+    return read_failure{read_fault::out_of_memory, "could not allocate memory for samples\n"};
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/result.hpp"
+#include "wav/read_failure.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,6 @@ namespace partigen {
 // bytes that really arrive, so a header that claims gigabytes in a small
 // file fails at once and in little memory. A size of 2^31 or more is
 // always refused as a chunk that ends early.
-result<std::vector<uint8_t>> load_samples(std::FILE* file, uint32_t data_size);
+read_result<std::vector<uint8_t>> load_samples(std::FILE* file, uint32_t data_size);
 
 }  // namespace partigen

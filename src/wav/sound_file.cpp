@@ -126,7 +126,7 @@ std::string_view sound_kind_library(sound_kind kind) {
   }
 }
 
-result<wav_recording> read_sound_file(std::span<const uint8_t> bytes, uint32_t channel) {
+read_result<wav_recording> read_sound_file(std::span<const uint8_t> bytes, uint32_t channel) {
   const sound_kind kind = identify_sound(bytes);
   switch (kind) {
     case sound_kind::wav: return read_wav_file(bytes, channel);
@@ -154,7 +154,7 @@ result<wav_recording> read_sound_file(std::span<const uint8_t> bytes, uint32_t c
   } else {
     text += "this build of partigen does not read: it was built without " + std::string(library) + "\n";
   }
-  return failure{fault::unsupported_format, text};
+  return read_failure{read_fault::unsupported_format, text};
 }
 
 }  // namespace partigen

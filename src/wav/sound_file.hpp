@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/result.hpp"
+#include "wav/read_failure.hpp"
 #include "wav/wav_file.hpp"
 
 #include <cstdint>
@@ -45,9 +45,9 @@ bool sound_kind_read(sound_kind kind);
 std::string_view sound_kind_library(sound_kind kind);
 
 // The general reader: the file in `bytes`, by what it holds. A kind this
-// build does not read is fault::unsupported_format with a message that
+// build does not read is read_fault::unsupported_format with a message that
 // names it (the command line adds how to convert it); content that is no
-// known kind is fault::not_riff, as read_wav_file says it.
-result<wav_recording> read_sound_file(std::span<const uint8_t> bytes, uint32_t channel = mix_all_channels);
+// known kind is read_fault::not_riff, as read_wav_file says it.
+read_result<wav_recording> read_sound_file(std::span<const uint8_t> bytes, uint32_t channel = mix_all_channels);
 
 }  // namespace partigen

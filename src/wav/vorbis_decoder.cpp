@@ -45,7 +45,7 @@ std::string vorbis_error(long code) {
 
 }  // namespace
 
-result<wav_recording> decode_vorbis(std::span<const uint8_t> bytes, uint32_t channel) {
+read_result<wav_recording> decode_vorbis(std::span<const uint8_t> bytes, uint32_t channel) {
   const std::string format = "Ogg Vorbis";
   const ogg_page_walk pages = walk_ogg_pages(bytes);
   if (pages.damaged_at) return damaged_ogg_page(*pages.damaged_at, "Ogg Vorbis");
@@ -55,7 +55,8 @@ result<wav_recording> decode_vorbis(std::span<const uint8_t> bytes, uint32_t cha
   const ov_callbacks callbacks{read_memory, nullptr, nullptr, tell_memory};
   OggVorbis_File file;
   if (const int opened = ov_open_callbacks(&stream, &file, nullptr, 0, callbacks); opened != 0) {
-    return failure{fault::truncated_data, "the " + format + " stream cannot be opened: " + vorbis_error(opened) + "\n"};
+    return read_failure{read_fault::truncated_data,
+                        "the " + format + " stream cannot be opened: " + vorbis_error(opened) + "\n"};
   }
   struct closer {
     OggVorbis_File* file;
@@ -63,7 +64,7 @@ result<wav_recording> decode_vorbis(std::span<const uint8_t> bytes, uint32_t cha
   } close_file{&file};
   const vorbis_info* info = ov_info(&file, -1);
   if (info == nullptr || info->channels < 1 || info->channels > 255 || info->rate < 1) {
-    return failure{fault::truncated_data, "the " + format + " stream has no usable identification header\n"};
+    return read_failure{read_fault::truncated_data, "the " + format + " stream has no usable identification header\n"};
   }
   const auto channels = static_cast<uint16_t>(info->channels);
   const auto rate = static_cast<uint32_t>(info->rate);
@@ -87,9 +88,10 @@ result<wav_recording> decode_vorbis(std::span<const uint8_t> bytes, uint32_t cha
       }
       const vorbis_info* now = ov_info(&file, link);
       if (now == nullptr || now->channels != info->channels || now->rate != info->rate) {
-        return failure{fault::unsupported_format, "the " + format +
-                                                      " file chains streams of other channels or rates, which "
-                                                      "partigen does not read\n"};
+        return read_failure{read_fault::unsupported_format,
+                            "the " + format +
+                                " file chains streams of other channels or rates, which "
+                                "partigen does not read\n"};
       }
       const auto count = static_cast<std::size_t>(got);
       interleaved.resize(count * channels);

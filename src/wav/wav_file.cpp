@@ -41,9 +41,9 @@ std::string chunk_at(const uint8_t* header, std::size_t offset) {
   return "the " + quoted_chunk_id(header) + " chunk at byte " + std::to_string(offset);
 }
 
-failure claims_too_much(const uint8_t* header, std::size_t offset, uint64_t size, std::size_t held) {
-  return {fault::truncated_data, chunk_at(header, offset) + " claims " + std::to_string(size) + " bytes but holds " +
-                                     std::to_string(held) + "\n"};
+read_failure claims_too_much(const uint8_t* header, std::size_t offset, uint64_t size, std::size_t held) {
+  return {read_fault::truncated_data, chunk_at(header, offset) + " claims " + std::to_string(size) +
+                                          " bytes but holds " + std::to_string(held) + "\n"};
 }
 
 // The sizes that stand in for 32-bit size fields of 0xFFFFFFFF in an RF64
@@ -69,25 +69,26 @@ struct ds64_sizes {
 
 // Reads the "ds64" chunk that must open an RF64 or BW64 file. Returns the
 // sizes and sets `after` to the byte after the chunk.
-result<ds64_sizes> read_ds64(std::span<const uint8_t> bytes, std::size_t& after) {
+read_result<ds64_sizes> read_ds64(std::span<const uint8_t> bytes, std::size_t& after) {
   const std::size_t at = riff_header_bytes;
   const std::size_t left = bytes.size() - at;
   if (left < chunk_header_bytes) {
-    return failure{fault::truncated_data, "the chunk header at byte " + std::to_string(at) + " holds " +
-                                              std::to_string(left) + " of its 8 bytes\n"};
+    return read_failure{read_fault::truncated_data, "the chunk header at byte " + std::to_string(at) + " holds " +
+                                                        std::to_string(left) + " of its 8 bytes\n"};
   }
   const uint8_t* header = bytes.data() + at;
   if (!id_is(header, "ds64")) {
-    return failure{fault::truncated_data, "this " + quoted_chunk_id(bytes.data()) + " file has no \"ds64\" chunk at byte " +
-                                              std::to_string(at) + " to give its sizes\n"};
+    return read_failure{read_fault::truncated_data, "this " + quoted_chunk_id(bytes.data()) +
+                                                        " file has no \"ds64\" chunk at byte " + std::to_string(at) +
+                                                        " to give its sizes\n"};
   }
   const uint32_t size = u32(header + 4);
   const std::size_t held = left - chunk_header_bytes;
   if (size > held) return claims_too_much(header, at, size, held);
   const uint8_t* body = header + chunk_header_bytes;
   const auto too_short = [&](const std::string& needed) {
-    return failure{fault::truncated_data, chunk_at(header, at) + " holds " + std::to_string(size) +
-                                              " bytes, too few for " + needed + "\n"};
+    return read_failure{read_fault::truncated_data, chunk_at(header, at) + " holds " + std::to_string(size) +
+                                                        " bytes, too few for " + needed + "\n"};
   };
   if (size < ds64_sizes_bytes) return too_short("its 28 bytes of sizes");
   const uint32_t entries = u32(body + 24);
@@ -140,13 +141,13 @@ struct found_chunks {
 // found or the bytes end. Every size is checked against the bytes that
 // follow its header before it is used; only the data chunk may run past
 // them, and as it is then the last of the file, the walk ends there.
-result<found_chunks> find_chunks(std::span<const uint8_t> bytes, std::size_t at, std::optional<ds64_sizes> ds64) {
+read_result<found_chunks> find_chunks(std::span<const uint8_t> bytes, std::size_t at, std::optional<ds64_sizes> ds64) {
   found_chunks found;
   while (!(found.format && found.data) && at < bytes.size()) {
     const std::size_t left = bytes.size() - at;
     if (left < chunk_header_bytes) {
-      return failure{fault::truncated_data, "the chunk header at byte " + std::to_string(at) + " holds " +
-                                                std::to_string(left) + " of its 8 bytes\n"};
+      return read_failure{read_fault::truncated_data, "the chunk header at byte " + std::to_string(at) + " holds " +
+                                                          std::to_string(left) + " of its 8 bytes\n"};
     }
     const uint8_t* header = bytes.data() + at;
     const uint32_t size_field = u32(header + 4);
@@ -186,8 +187,8 @@ result<found_chunks> find_chunks(std::span<const uint8_t> bytes, std::size_t at,
   return found;
 }
 
-failure unsupported(const std::string& what) {
-  return {fault::unsupported_format, "unsupported encoding: " + what + "\n"};
+read_failure unsupported(const std::string& what) {
+  return {read_fault::unsupported_format, "unsupported encoding: " + what + "\n"};
 }
 
 // The encodings a user is likely to meet, by their format tag.
@@ -219,7 +220,7 @@ std::string guid_text(const uint8_t* g) {
 
 // The sub-format of the extensible format: a GUID whose first four bytes
 // are a format tag, and whose other twelve are always these.
-result<uint16_t> sub_format_tag(const uint8_t* guid) {
+read_result<uint16_t> sub_format_tag(const uint8_t* guid) {
   static constexpr std::array<uint8_t, 12> tail = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                                    0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
   const uint32_t tag = u32(guid);
@@ -239,11 +240,12 @@ struct format {
   sample_encoding encoding;
 };
 
-result<format> read_format(const chunk& fmt) {
+read_result<format> read_format(const chunk& fmt) {
   const std::span<const uint8_t> body = fmt.body;
   const auto too_short = [&](const char* needed) {
-    return failure{fault::truncated_data, "the \"fmt \" chunk at byte " + std::to_string(fmt.offset) + " holds " +
-                                              std::to_string(body.size()) + " bytes, too few for " + needed + "\n"};
+    return read_failure{read_fault::truncated_data, "the \"fmt \" chunk at byte " + std::to_string(fmt.offset) +
+                                                        " holds " + std::to_string(body.size()) +
+                                                        " bytes, too few for " + needed + "\n"};
   };
   if (body.size() < format_fields_bytes) return too_short("its 16 bytes of fields");
   const uint8_t* p = body.data();
@@ -254,7 +256,7 @@ result<format> read_format(const chunk& fmt) {
   const uint16_t bits = u16(p + 14);  // in the extensible format, the container's
   if (tag == tag_extensible) {
     if (body.size() < extensible_format_bytes) return too_short("the 40 bytes of the extensible format");
-    const result<uint16_t> sub = sub_format_tag(p + 24);
+    const read_result<uint16_t> sub = sub_format_tag(p + 24);
     if (!sub) return sub.error();
     tag = *sub;
   }
@@ -280,20 +282,21 @@ std::string whole_frames_read(std::size_t frames) {
 
 }  // namespace
 
-result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t channel) {
+read_result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t channel) {
   if (bytes.size() < riff_header_bytes || !id_is(bytes.data() + 8, "WAVE")) {
-    return failure{fault::not_riff, "this file doesn't look like a .wav\n"};
+    return read_failure{read_fault::not_riff, "this file doesn't look like a .wav\n"};
   }
   const bool wide = id_is(bytes.data(), "RF64") || id_is(bytes.data(), "BW64");
-  if (!wide && !id_is(bytes.data(), "RIFF")) return failure{fault::not_riff, "this file doesn't look like a .wav\n"};
+  if (!wide && !id_is(bytes.data(), "RIFF"))
+    return read_failure{read_fault::not_riff, "this file doesn't look like a .wav\n"};
   std::optional<ds64_sizes> ds64;
   std::size_t first_chunk = riff_header_bytes;
   if (wide) {
-    result<ds64_sizes> sizes = read_ds64(bytes, first_chunk);
+    read_result<ds64_sizes> sizes = read_ds64(bytes, first_chunk);
     if (!sizes) return sizes.error();
     ds64 = *sizes;
   }
-  const result<found_chunks> chunks = find_chunks(bytes, first_chunk, ds64);
+  const read_result<found_chunks> chunks = find_chunks(bytes, first_chunk, ds64);
   if (!chunks) return chunks.error();
   const std::optional<data_chunk>& data = chunks->data;
   if (!chunks->format) {
@@ -301,15 +304,15 @@ result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t cha
     if (data && data->cut_short) {
       return claims_too_much(bytes.data() + data->offset, data->offset, data->claimed, data->body.size());
     }
-    return failure{fault::no_format_chunk, "this .wav has no \"fmt \" chunk\n"};
+    return read_failure{read_fault::no_format_chunk, "this .wav has no \"fmt \" chunk\n"};
   }
-  if (!data) return failure{fault::no_data_chunk, "this .wav has no \"data\" chunk\n"};
-  const result<format> fmt = read_format(*chunks->format);
+  if (!data) return read_failure{read_fault::no_data_chunk, "this .wav has no \"data\" chunk\n"};
+  const read_result<format> fmt = read_format(*chunks->format);
   if (!fmt) return fmt.error();
   if (channel > fmt->channels) {
-    return failure{fault::unsupported_format, "channel " + std::to_string(channel) + " was chosen, but this .wav has " +
-                                                  std::to_string(fmt->channels) +
-                                                  (fmt->channels == 1 ? " channel\n" : " channels\n")};
+    return read_failure{read_fault::unsupported_format,
+                        "channel " + std::to_string(channel) + " was chosen, but this .wav has " +
+                            std::to_string(fmt->channels) + (fmt->channels == 1 ? " channel\n" : " channels\n")};
   }
 
   wav_recording recording;

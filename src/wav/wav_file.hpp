@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/result.hpp"
+#include "wav/read_failure.hpp"
 #include "common/sample_source.hpp"
 
 #include <cstddef>
@@ -108,32 +108,33 @@ struct wav_recording {
 // writer to a pipe leaves it: 0xFFFFFFFF in a RIFF file, or 0 where no
 // chunk follows its header. A data chunk that claims more bytes than the
 // file holds (a recording cut short) gives the whole frames it holds, with
-// a warning; with no whole frame it is fault::truncated_data. Bytes of a
-// last, partial frame are not read, with a warning unless the data chunk
-// runs to the end of the file.
+// a warning; with no whole frame it is read_fault::truncated_data. Bytes
+// of a last, partial frame are not read, with a warning unless the data
+// chunk runs to the end of the file.
 //
 // Failures (each message is one line ending in "\n"):
-//   fault::not_riff            not "RIFF", "RF64" or "BW64", <size>, "WAVE"
-//   fault::no_format_chunk     no "fmt " chunk
-//   fault::no_data_chunk       no "data" chunk
-//   fault::truncated_data      a chunk header cut short, a chunk other than
-//                              the data chunk that claims more bytes than
-//                              the file holds, a data chunk cut short before
-//                              its first whole frame or before the format
-//                              chunk, a format chunk too short for its
-//                              fields, or an RF64/BW64 file without a whole
-//                              "ds64" chunk at byte 12
-//   fault::unsupported_format  an encoding other than 8/16/24/32-bit PCM
-//                              or 32/64-bit float, 0 channels, a block
-//                              alignment other than channels x bytes per
-//                              sample, or a chosen channel the file lacks
+//   read_fault::not_riff            not "RIFF", "RF64" or "BW64", <size>, "WAVE"
+//   read_fault::no_format_chunk     no "fmt " chunk
+//   read_fault::no_data_chunk       no "data" chunk
+//   read_fault::truncated_data      a chunk header cut short, a chunk other than
+//                                   the data chunk that claims more bytes than
+//                                   the file holds, a data chunk cut short before
+//                                   its first whole frame or before the format
+//                                   chunk, a format chunk too short for its
+//                                   fields, or an RF64/BW64 file without a whole
+//                                   "ds64" chunk at byte 12
+//   read_fault::unsupported_format  an encoding other than 8/16/24/32-bit PCM
+//                                   or 32/64-bit float, 0 channels, a block
+//                                   alignment other than channels x bytes per
+//                                   sample, or a chosen channel the file lacks
 // The recording's samples read `bytes`, which must outlive them.
-result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t channel = mix_all_channels);
+read_result<wav_recording> read_wav_file(std::span<const uint8_t> bytes, uint32_t channel = mix_all_channels);
 
 // Reads `file` from its current position to its end. The buffer grows only
-// with the bytes that really arrive. A read error is fault::input_not_opened,
-// no room for the bytes fault::out_of_memory.
-result<std::vector<uint8_t>> read_whole_file(std::FILE* file);
+// with the bytes that really arrive. A read error is
+// read_fault::input_not_opened, no room for the bytes
+// read_fault::out_of_memory.
+read_result<std::vector<uint8_t>> read_whole_file(std::FILE* file);
 
 // The bytes of `file` from its current position to its end: a regular file
 // is mapped into memory (its pages come straight from the page cache, no
@@ -159,7 +160,7 @@ class file_bytes {
   // them is not to be trusted. Always false for a file that was read.
   bool shrank() const;
 
-  friend result<file_bytes> map_whole_file(std::FILE* file);
+  friend read_result<file_bytes> map_whole_file(std::FILE* file);
 
  private:
   void release();
@@ -172,6 +173,6 @@ class file_bytes {
   std::span<const uint8_t> bytes_;
 };
 
-result<file_bytes> map_whole_file(std::FILE* file);
+read_result<file_bytes> map_whole_file(std::FILE* file);
 
 }  // namespace partigen
