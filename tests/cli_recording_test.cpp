@@ -516,6 +516,7 @@ TEST(CliRecording, HintsFindThePitchNearThemAndExactTakesItAsItIs) {
   EXPECT_NEAR(std::stod(fields.at("frequency")), 220.0, 0.5);
   EXPECT_NEAR(std::stod(fields.at("spread")), 80.0, 8.0);
   EXPECT_NEAR(std::stod(fields.at("vibrato")), 5.0, 0.3);
+  EXPECT_EQ(fields.at("ranks"), "0.0");
   // Every harmonic at its own amplitude, through the vibrato.
   std::string table = "harmonics:\n";
   const std::vector<int> levels = exact_levels(vibrato.amplitudes, 6);
@@ -540,6 +541,7 @@ TEST(CliRecording, HintsFindThePitchNearThemAndExactTakesItAsItIs) {
   EXPECT_EQ(taken.at("frequency"), "219.5000");
   EXPECT_EQ(taken.at("stretch").substr(0, 6), "32.00.");
   EXPECT_EQ(taken.count("spread"), 0u);
+  EXPECT_EQ(taken.count("ranks"), 0u);
 
   const program_result json = run_partigen({"--auto", "--json", "-t6", "in.wav"}, dir.path());
   ASSERT_EQ(json.status, 0) << json.err;
@@ -549,4 +551,24 @@ TEST(CliRecording, HintsFindThePitchNearThemAndExactTakesItAsItIs) {
   for (const auto& h : report["harmonics"]) {
     EXPECT_NEAR(h["ratio"].get<double>(), h["harmonic"].get<double>(), 0.01 * h["harmonic"].get<double>());
   }
+}
+
+// Ranks that beat: the spread the analysis reads is on the tone line and in
+// the JSON report, the one as the other.
+TEST(CliRecording, TheSpreadOfRanksIsReported) {
+  tone_recipe recipe;
+  recipe.sample_rate = 48000.0;
+  recipe.frequency = 330.0;
+  recipe.amplitudes = {0.3, 0.2, 0.15, 0.1, 0.08, 0.06, 0.04, 0.03};
+  recipe.seconds = 2.0;
+  temp_dir dir;
+  write_file(dir.file("in.wav"), simple_wav(format_of(1, 16, 1, 48000),
+                                            pcm16_bytes(scaled<int16_t>(make_ranks(recipe, {0.0, 10.0}), 16000))));
+  const program_result text = run_partigen({"--auto", "-t8", "in.wav"}, dir.path());
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NEAR(std::stod(tone_fields(text.out).at("ranks")), 10.0, 0.3);
+  const program_result json = run_partigen({"--auto", "--json", "-t8", "in.wav"}, dir.path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NEAR(nlohmann::json::parse(json.out)["period"]["ranks_cents"].get<double>(),
+              std::stod(tone_fields(text.out).at("ranks")), 0.05);
 }

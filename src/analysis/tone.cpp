@@ -1,6 +1,7 @@
 #include "analysis/tone.hpp"
 
 #include "analysis/partials.hpp"
+#include "analysis/ranks.hpp"
 #include "analysis/stretch_analysis.hpp"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ result<tone_reading, tone_failure> read_tone(const sample_source& samples, doubl
     if (!found) return found.error();
     reading.found = std::move(*found);
     taken = lay_period_groups(samples, *reading.found);
+    if (taken) reading.ranks_cents = rank_spread(samples, *reading.found);
   }
   if (!taken) {
     const double period = reading.found ? reading.found->period : request.period;

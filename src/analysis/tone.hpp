@@ -32,6 +32,10 @@ struct tone_reading {
   // Entry h: partial h's frequency over the fundamental's, where the
   // groups were read one by one; empty otherwise.
   std::vector<double> ratios;
+  // Where the period was searched for: the cents between the lowest and
+  // the highest rank of a tone of ranks that beat (rank_spread), 0 for
+  // one rank.
+  double ranks_cents = 0.0;
 };
 
 // Why a tone could not be read.
@@ -56,7 +60,7 @@ inline constexpr double hint_reach = 1.07;
 //  - search: the period is found (find_period), groups of whole periods
 //    from its steady part are laid out one by one, along the contour where
 //    the pitch moves (lay_period_groups), and each partial is read over
-//    them (read_partials);
+//    them (read_partials), and the spread of its ranks (rank_spread);
 //  - hint: the same, where the search's period lies near the hint, or the
 //    search looks again only near it;
 //  - exact: the period as given, groups summed over the whole region

@@ -185,7 +185,8 @@ run_failure tone_not_read(const tone_failure& why, const sample_range& region, d
 
 // One line that a person reads and a script splits at blanks and "=";
 // where the period was searched for, it ends with how far the pitch moved.
-std::string tone_line(const period_points& taken, double frequency, const note& nearest, const found_period* found) {
+std::string tone_line(const period_points& taken, double frequency, const note& nearest, const found_period* found,
+                      double ranks_cents) {
   // No "-0.00": a tone on its note reads +0.00.
   const double cents = std::fabs(nearest.cents) < 0.005 ? 0.0 : nearest.cents;
   char line[320];
@@ -197,8 +198,8 @@ std::string tone_line(const period_points& taken, double frequency, const note& 
   if (found == nullptr) return line;
   std::string text(line);
   text.pop_back();
-  std::snprintf(line, sizeof line, " spread=%.1f vibrato=%.1f confidence=%.2f\n", found->spread_cents,
-                found->vibrato_rate, found->confidence);
+  std::snprintf(line, sizeof line, " spread=%.1f vibrato=%.1f confidence=%.2f ranks=%.1f\n", found->spread_cents,
+                found->vibrato_rate, found->confidence, ranks_cents);
   return text + line;
 }
 
@@ -237,7 +238,7 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
 
   const double frequency = rate / taken->period;
   const note nearest = nearest_note(frequency);
-  if (!options.json) print(tone_line(*taken, frequency, nearest, found), io.out);
+  if (!options.json) print(tone_line(*taken, frequency, nearest, found, reading->ranks_cents), io.out);
   if (io.summary != nullptr) {
     io.summary->first = taken->first;
     io.summary->last = taken->end;
@@ -245,11 +246,12 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
     io.summary->tone = run_summary::tone_summary{taken->period, frequency,
                                                  std::string(nearest.name) + std::to_string(nearest.octave),
                                                  nearest.cents, taken->periods, taken->groups, std::nullopt, std::nullopt,
-                                                 std::nullopt};
+                                                 std::nullopt, std::nullopt};
     if (found) {
       io.summary->tone->spread_cents = found->spread_cents;
       io.summary->tone->vibrato_rate = found->vibrato_rate;
       io.summary->tone->confidence = found->confidence;
+      io.summary->tone->ranks_cents = reading->ranks_cents;
     }
   }
   if (options.verbose) print(point_listing(taken->points), io.out);

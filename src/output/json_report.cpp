@@ -59,6 +59,7 @@ std::string json_line(const run_summary& summary) {
     if (t.spread_cents) out["period"]["spread_cents"] = *t.spread_cents;
     if (t.vibrato_rate) out["period"]["vibrato_rate"] = *t.vibrato_rate;
     if (t.confidence) out["period"]["confidence"] = *t.confidence;
+    if (t.ranks_cents) out["period"]["ranks_cents"] = *t.ranks_cents;
   } else {
     out["period"] = nullptr;
   }

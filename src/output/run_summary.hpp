@@ -32,6 +32,9 @@ struct run_summary {
     std::optional<double> vibrato_rate;
     // How sure the pitch is, from 0 to 1, where it was searched for.
     std::optional<double> confidence;
+    // The cents between the lowest and the highest rank, 0 for one rank,
+    // where the period was searched for.
+    std::optional<double> ranks_cents;
   };
   struct harmonic {
     int32_t number = 0;

@@ -213,3 +213,25 @@ tone_recipe shaped_recipe(tone_shape shape, double sample_rate, double frequency
   recipe.release = 0.1;
   return recipe;
 }
+
+std::vector<double> make_ranks(const tone_recipe& recipe, const std::vector<double>& cents) {
+  tone_random random(recipe.seed);
+  std::vector<double> sum;
+  for (const double c : cents) {
+    tone_recipe rank = recipe;
+    rank.frequency = recipe.frequency * std::exp2(c / 1200.0);
+    rank.snr_db = std::numeric_limits<double>::infinity();
+    rank.phases.clear();
+    for (std::size_t h = 0; h < recipe.amplitudes.size(); ++h) rank.phases.push_back(2.0 * std::numbers::pi * random.uniform());
+    const std::vector<double> one = make_tone(rank);
+    sum.resize(one.size(), 0.0);
+    for (std::size_t i = 0; i < one.size(); ++i) sum[i] += one[i];
+  }
+  if (std::isfinite(recipe.snr_db) && !sum.empty()) {
+    double power = 0.0;
+    for (const double v : sum) power += v * v;
+    const double deviation = std::sqrt(power / static_cast<double>(sum.size()) * std::pow(10.0, -recipe.snr_db / 10.0));
+    for (double& v : sum) v += deviation * random.gaussian();
+  }
+  return sum;
+}

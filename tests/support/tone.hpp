@@ -82,3 +82,9 @@ enum class tone_phases { zero, drawn };
 
 tone_recipe shaped_recipe(tone_shape shape, double sample_rate, double frequency, tone_random& random,
                           tone_phases phases = tone_phases::drawn);
+
+// Ranks that beat: `recipe` sounded by one rank at each of `cents` from its
+// frequency, at equal levels, each rank's partials at phases of their own
+// (from the recipe's seed), and its noise added once, at its SNR below the
+// power of the ranks together.
+std::vector<double> make_ranks(const tone_recipe& recipe, const std::vector<double>& cents);
