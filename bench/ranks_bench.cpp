@@ -20,8 +20,8 @@ void BM_rank_spread(benchmark::State& state) {
   const std::vector<double> samples = make_ranks(recipe, {0.0, 8.0});
   const sample_span source(samples);
   const period_search search = find_period(source, 48000.0);
-  if (!search.found) return state.SkipWithError("no period found");
-  for (auto _ : state) benchmark::DoNotOptimize(rank_spread(source, *search.found));
+  if (!search) return state.SkipWithError("no period found");
+  for (auto _ : state) benchmark::DoNotOptimize(rank_spread(source, *search));
 }
 
 BENCHMARK(BM_rank_spread)->Unit(benchmark::kMillisecond);
