@@ -3,10 +3,12 @@
 #include "analysis/numeric.hpp"
 #include "analysis/real_transform.hpp"
 #include "analysis/spectral_window.hpp"
+#include "common/unzeroed_allocator.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace partigen {
@@ -54,7 +56,7 @@ struct band_split {
   double cents = 0.0;
 };
 
-band_split split_of(const std::vector<double>& level, const harmonic_band& band) {
+band_split split_of(std::span<const double> level, const harmonic_band& band) {
   std::vector<int64_t> peaks;
   for (int64_t k = band.lo; k <= band.hi; ++k) {
     const double here = level[at(k)];
@@ -84,27 +86,35 @@ band_split split_of(const std::vector<double>& level, const harmonic_band& band)
 double rank_spread(const sample_source& samples, const found_period& found) {
   if (found.steady_count < shortest_frame || !(found.period > 0.0)) return 0.0;
   const int64_t n = power_of_two_to(std::min(found.steady_count, longest_frame));
-  std::vector<double> values(at(n));
+  real_transform transform;
+  const std::span<double> values = transform.values_room(static_cast<int32_t>(n));
   samples.read(found.steady_first + (found.steady_count - n) / 2, values);
   apply_blackman_harris(values);
-  real_transform transform;
-  transform.forward(values);
-  std::vector<double> level(at(n / 2));
-  transform.walk_bins([&](int32_t k, const cplx& z) { level[at(k)] = 10.0 * std::log10(z.re * z.re + z.im * z.im + 1e-300); });
-
+  transform.forward_in_place();
   const double spacing = static_cast<double>(n) / found.period;  // bins between harmonics
   const double reach_ratio = std::exp2(reach_cents / 1200.0) - 1.0;
   std::vector<harmonic_band> bands;
-  double strongest = -1e300;
   for (int32_t h = 1; h <= most_harmonics; ++h) {
     const double centre = h * spacing;
     const double reach = std::min(centre * reach_ratio, reach_share * spacing);
     const auto lo = std::max<int64_t>(1, static_cast<int64_t>(std::floor(centre - reach)));
     const auto hi = static_cast<int64_t>(std::ceil(centre + reach));
     if (hi > n / 2 - 2) break;
-    harmonic_band band{lo, hi, *std::max_element(level.begin() + lo, level.begin() + hi + 1)};
+    bands.push_back({lo, hi, 0.0});
+  }
+  // The level of each bin a band reads (its own and the one beside either
+  // end), in dB; the bins between the bands are never touched.
+  std::vector<double, unzeroed_allocator<double>> level(at(n / 2));
+  std::size_t next = 0;
+  transform.walk_bins([&](int32_t k, const cplx& z) {
+    while (next < bands.size() && k > bands[next].hi + 1) ++next;
+    if (next < bands.size() && k >= bands[next].lo - 1)
+      level[at(k)] = 10.0 * std::log10(z.re * z.re + z.im * z.im + 1e-300);
+  });
+  double strongest = -1e300;
+  for (harmonic_band& band : bands) {
+    band.top = *std::max_element(level.begin() + band.lo, level.begin() + band.hi + 1);
     strongest = std::max(strongest, band.top);
-    bands.push_back(band);
   }
 
   std::size_t split_at_all = 0;

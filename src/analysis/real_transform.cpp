@@ -2,13 +2,14 @@
 
 #include "analysis/fft.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace partigen {
 
-void real_transform::forward(std::span<const double> values) {
-  const auto n = static_cast<int32_t>(values.size());
+std::span<double> real_transform::values_room(int32_t n) {
   const int32_t half = n / 2;
   if (n != n_) {
     n_ = n;
@@ -18,8 +19,18 @@ void real_transform::forward(std::span<const double> values) {
     step_cos_ = std::cos(step);
     step_sin_ = -std::sin(step);
   }
-  for (int32_t m = 0; m < half; ++m) data_[static_cast<std::size_t>(m)] = {values[static_cast<std::size_t>(2 * m)], values[static_cast<std::size_t>(2 * m + 1)]};
-  packed_ = fft(data_.data(), other_.data(), half);
+  // Value 2m is the real part of entry m and value 2m + 1 its imaginary
+  // part: the values laid out as they are packed.
+  static_assert(sizeof(cplx) == 2 * sizeof(double));
+  return {reinterpret_cast<double*>(data_.data()), static_cast<std::size_t>(2 * half)};
+}
+
+void real_transform::forward_in_place() { packed_ = fft(data_.data(), other_.data(), n_ / 2); }
+
+void real_transform::forward(std::span<const double> values) {
+  const std::span<double> room = values_room(static_cast<int32_t>(values.size()));
+  std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(room.size()), room.begin());
+  forward_in_place();
 }
 
 }  // namespace partigen

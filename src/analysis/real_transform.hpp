@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/complex.hpp"
+#include "common/unzeroed_allocator.hpp"
 #include "analysis/numeric.hpp"
 
 #include <cstdint>
@@ -23,6 +24,12 @@ class real_transform {
   // this returns: the bins stay with the plan.
   void forward(std::span<const double> values);
 
+  // The same for n values (n even) that the caller writes, whole, into the
+  // room this returns, the plan's own buffer: a long transform then takes
+  // no room for its values besides. Transformed by forward_in_place().
+  std::span<double> values_room(int32_t n);
+  void forward_in_place();
+
   // Bins 0 .. n/2 - 1 of the last transform, in order: take(k, bin). The
   // turn e^(-2 pi i k / n) advances by a fixed step from one bin to the
   // next, as the bins are walked in order.
@@ -32,8 +39,10 @@ class real_transform {
  private:
   int32_t n_ = 0;
   const cplx* packed_ = nullptr;
-  std::vector<cplx> data_;
-  std::vector<cplx> other_;
+  // Filled whole before they are read: the packing fills data_, and each
+  // pass of the transform fills the array it writes.
+  std::vector<cplx, unzeroed_allocator<cplx>> data_;
+  std::vector<cplx, unzeroed_allocator<cplx>> other_;
   double step_cos_ = 1.0;
   double step_sin_ = 0.0;
 };
