@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -62,7 +64,7 @@ TEST(StretchAnalysis, HarmonicTableEightEntriesToALine) {
   spectrum s;
   s.points = 20;
   s.peak = 1.0;
-  s.magnitude.fill(0.0);
+  std::fill(s.magnitude.begin(), s.magnitude.end(), 0.0);
   s.magnitude[1] = 1.0;
   s.magnitude[2] = 0.5;
   const struct {
@@ -86,7 +88,7 @@ TEST(StretchAnalysis, HarmonicTableWideNumbersKeepTheirColumnsAndHarmonicNIsSile
   spectrum s;
   s.points = 4096;
   s.peak = 1.0;
-  s.magnitude.fill(1.0);
+  std::fill(s.magnitude.begin(), s.magnitude.end(), 1.0);
   const std::string table = harmonic_table(harmonic_levels(s, 4096), 4096);
   EXPECT_EQ(table.substr(table.size() - 19), " 4095:127 4096:  0\n");
   EXPECT_EQ(table.size(), 11 + 4096 * 9 + 4096 / 8);

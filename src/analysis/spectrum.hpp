@@ -2,7 +2,6 @@
 
 #include "analysis/fft.hpp"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +12,8 @@ inline constexpr int32_t max_points = 4096;
 
 // Magnitudes of the bins of one transform, and the largest of them.
 struct spectrum {
-  std::array<double, max_points> magnitude{};  // entry k: bin k, for k < points
+  // Entry k: bin k, for k < points. On the heap, as the points are.
+  std::vector<double> magnitude = std::vector<double>(max_points, 0.0);
   int32_t points = 0;
   double peak = 0.0;  // largest magnitude, bin 0 included; 0.0 when all are 0
 

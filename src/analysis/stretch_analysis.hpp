@@ -4,7 +4,7 @@
 #include "common/sample_source.hpp"
 #include "wav/samples.hpp"
 
-#include <array>
+#include <vector>
 #include <cstdint>
 #include <span>
 
@@ -14,7 +14,9 @@ namespace partigen {
 // of q consecutive samples; for whole periods laid onto the points, the
 // mean of the groups at each point.
 struct analysis_points {
-  std::array<double, max_points> value{};
+  // On the heap: a reading and its copies would otherwise take tens of
+  // kilobytes of stack each.
+  std::vector<double> value = std::vector<double>(max_points, 0.0);
   int32_t count = 0;
 };
 
