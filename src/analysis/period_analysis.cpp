@@ -105,6 +105,18 @@ std::optional<std::vector<double>> sum_near_whole_samples(const sample_source& s
   return shifts;
 }
 
+// n points from `start`, `spacing` samples apart, resampled from the
+// samples their interpolation reads and no more, which `group` holds.
+void resample_group(const sample_source& samples, double start, double spacing, std::span<double> out,
+                    std::vector<double>& group) {
+  const auto from = static_cast<int64_t>(std::floor(start)) - interpolation_reach + 1;
+  const auto to =
+      static_cast<int64_t>(std::floor(start + static_cast<double>(out.size() - 1) * spacing)) + interpolation_reach;
+  group.resize(static_cast<std::size_t>(to - from + 1));
+  samples.read(from, group);
+  resample(group, from, start, spacing, out);
+}
+
 // k, the most whole periods that fit in max_points (at most `available`),
 // and N, the number of points they are laid onto: from k * period up, the
 // length within a few percent whose transform costs least; a span within a
@@ -168,13 +180,7 @@ std::optional<period_points> resample_periods(const sample_source& samples, doub
   std::vector<double> values(static_cast<std::size_t>(n));
   std::vector<double> group;
   for (const int64_t offset : offsets) {
-    // The samples this group's interpolation reads, and no more.
-    const double start = out.first + static_cast<double>(offset) * period;
-    const auto from = static_cast<int64_t>(std::floor(start)) - interpolation_reach + 1;
-    const auto to = static_cast<int64_t>(std::floor(start + static_cast<double>(n - 1) * spacing)) + interpolation_reach;
-    group.resize(static_cast<std::size_t>(to - from + 1));
-    samples.read(from, group);
-    resample(group, from, start, spacing, values);
+    resample_group(samples, out.first + static_cast<double>(offset) * period, spacing, values, group);
     for (std::size_t j = 0; j < values.size(); ++j) sum[j] += values[j];
   }
   for (std::size_t j = 0; j < sum.size(); ++j) points[j] = sum[j] / out.groups;
@@ -314,6 +320,7 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
   out.groups = static_cast<int32_t>(std::min<int64_t>(most, available / k));
   const std::vector<int64_t> offsets = evenly_spread(out.groups, available - k);
   std::vector<double> positions(static_cast<std::size_t>(n));
+  std::vector<double> group;
   for (const int64_t offset : offsets) {
     std::size_t mark = 0;
     for (int32_t j = 0; j < n; ++j) {
@@ -334,9 +341,7 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
       interpolate_positions(samples, positions, values);
     } else {
       // Evenly spaced: resampled in one pass.
-      std::vector<double> group(static_cast<std::size_t>(highest - lowest + 1));
-      samples.read(static_cast<int64_t>(lowest), group);
-      resample(group, static_cast<int64_t>(lowest), positions.front(), span / n, values);
+      resample_group(samples, positions.front(), span / n, values, group);
     }
     if (out.separate.size() == 1) out.first = positions.front();
     out.end = positions.back() + span / n;
@@ -345,7 +350,7 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
   out.groups = static_cast<int32_t>(out.separate.size());
   for (int32_t j = 0; j < n; ++j) {
     double sum = 0.0;
-    for (const std::vector<double>& group : out.separate) sum += group[static_cast<std::size_t>(j)];
+    for (const std::vector<double>& apart : out.separate) sum += apart[static_cast<std::size_t>(j)];
     out.points.value[static_cast<std::size_t>(j)] = sum / out.groups;
   }
   return out;
