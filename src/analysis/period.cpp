@@ -1,5 +1,6 @@
 #include "analysis/period.hpp"
 
+#include "analysis/period/contour.hpp"
 #include "analysis/period/fundamental.hpp"
 #include "analysis/period/held_pitch.hpp"
 #include "analysis/period/lines.hpp"
@@ -36,9 +37,10 @@ namespace partigen {
 //     explains a tone as well as the period; a fraction only explains it
 //     when nothing else repeats less often.
 //  5. The period is refined over (at most a second and a half, or 65536
-//     samples where that is more, in the middle of) the steady part by the correlation of a stretch with the one m
-//     periods later, interpolated between samples, m growing stage by stage
-//     until the two stretches lie at the two ends of it. The precision
+//     samples where that is more, in the middle of) the steady part by the
+//     correlation of a stretch with the one m periods later, interpolated
+//     between samples, m growing stage by stage until the two stretches lie
+//     at the two ends of it. The precision
 //     comes from the length of the lag: parts in ten million over a second
 //     of tone, even in noise.
 //  6. The period heard. The correlation weighs every part of the tone
@@ -100,8 +102,9 @@ constexpr double lowest_pitch_from_high_lines = 25.0;  // Hz
 // in `steady`, or where the pitch moves far enough to blur the upper
 // harmonics of whole periods laid at one period, along the contour over
 // `measured`.
-found_period reading_of(int64_t first, period_stages::region_part steady, period_stages::region_part measured, double period, double periodicity,
-                        bool aliases_held, std::optional<period_stages::phase_track> track) {
+found_period reading_of(int64_t first, period_stages::region_part steady, period_stages::region_part measured,
+                        double period, double periodicity, bool aliases_held,
+                        std::optional<period_stages::phase_track> track) {
   found_period out;
   out.period = period;
   out.steady_first = first + steady.first;

@@ -54,9 +54,8 @@ result<tone_reading, tone_failure> read_tone(const sample_source& samples, doubl
     reading.found = std::move(*found);
     // The ranks' long spectrum first: the room it gives back holds the
     // groups, which would otherwise lie beside it.
-    const double ranks_cents = rank_spread(samples, *reading.found);
+    reading.ranks_cents = rank_spread(samples, *reading.found);
     taken = lay_period_groups(samples, *reading.found);
-    if (taken) reading.ranks_cents = ranks_cents;
   }
   if (!taken) {
     const double period = reading.found ? reading.found->period : request.period;

@@ -35,6 +35,14 @@ constexpr int most_coarse_multiple = 4;
 // Samples read at once: a long part is never held whole.
 constexpr int64_t block_samples = 16384;
 
+// How far (in periods) the phase may depart from one steady pitch before the
+// periods are laid out along the contour: at harmonic 32 a departure of
+// 1/200 of a period turns the harmonic by under a sixth of a turn.
+constexpr double moving_departure = 0.005;
+// ... and how far above the measuring's own noise: a steady tone in noise
+// is laid out at its one period, not along the noise.
+constexpr double departure_above_noise = 8.0;
+
 double wrapped(double angle) { return angle - 2.0 * pi * std::round(angle / (2.0 * pi)); }
 
 // The Hann window of 2 * half + 1 taps, times the harmonic's own turn from
@@ -175,6 +183,11 @@ std::optional<phase_track> follow_phase(const region_signal& x, region_part part
     }
   }
   return track;
+}
+
+bool moves(const phase_track& track) {
+  const track_fit& fit = track.fit;
+  return fit.largest_departure > moving_departure && fit.largest_departure > departure_above_noise * fit.departure_noise;
 }
 
 track_fit fit_line(const phase_track& track) {

@@ -70,6 +70,9 @@ struct phase_track {
 std::optional<phase_track> follow_phase(const region_signal& x, region_part part, double period);
 
 track_fit fit_line(const phase_track& track);
+// Whether the pitch along a fitted track moves far enough from one steady
+// pitch that its periods are laid out along it.
+bool moves(const phase_track& track);
 
 // How far and how fast the pitch moved along the track (pitch_motion), from
 // the line through it.

@@ -10,23 +10,6 @@ namespace partigen {
 
 namespace period_stages {
 
-namespace {
-
-// How far (in periods) the phase may depart from one steady pitch before the
-// periods are laid out along the contour: at harmonic 32 a departure of
-// 1/200 of a period turns the harmonic by under a sixth of a turn.
-constexpr double moving_departure = 0.005;
-// ... and how far above the measuring's own noise: a steady tone in noise
-// is laid out at its one period, not along the noise.
-constexpr double departure_above_noise = 8.0;
-
-}  // namespace
-
-bool moves(const phase_track& track) {
-  const track_fit& fit = track.fit;
-  return fit.largest_departure > moving_departure && fit.largest_departure > departure_above_noise * fit.departure_noise;
-}
-
 held_pitch hold_pitch(const region_signal& x, region_part steady, region_part measured, refined period,
                       double periodicity, double sample_rate) {
   held_pitch out{steady, measured, period, std::nullopt};

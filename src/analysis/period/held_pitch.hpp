@@ -30,10 +30,6 @@ struct held_pitch {
 held_pitch hold_pitch(const region_signal& x, region_part steady, region_part measured, refined period,
                       double periodicity, double sample_rate);
 
-// Whether a pitch moves far enough from one steady pitch that its periods
-// are laid out along its contour.
-bool moves(const phase_track& track);
-
 }  // namespace period_stages
 
 }  // namespace partigen
