@@ -32,9 +32,10 @@ struct run_options {
   std::string out_path;    // the resynthesis file; empty: the default
   std::string plot_path;   // the SVG picture of the run; empty: none
   int32_t jobs = 0;        // inputs of --each analysed at once; 0: one per processor
+  bool notes = false;      // every note of the recording found and read on its own
 
   // Whether the recording is read by the general reader.
-  bool general_reader() const { return any_wav || channel != 0 || period_from != period_source::stretch; }
+  bool general_reader() const { return any_wav || channel != 0 || notes || period_from != period_source::stretch; }
 };
 
 // What a command line asks for besides a run: an option that ends parsing

@@ -1,5 +1,6 @@
 #include "cli/exit_status.hpp"
 #include "cli/file_clashes.hpp"
+#include "cli/output_names.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/text_stream.hpp"
 #include "common/buffered_file.hpp"
@@ -37,11 +38,7 @@ struct each_input {
 // name without its folder and extension.
 std::string each_output_path(const std::string& pattern, const char* input) {
   const std::string name = std::filesystem::path(input).stem().string();
-  std::string path = pattern;
-  for (std::size_t at = path.find("{name}"); at != std::string::npos; at = path.find("{name}", at + name.size())) {
-    path.replace(at, 6, name);
-  }
-  return path;
+  return filled(pattern, name_placeholder, name);
 }
 
 std::vector<each_input> inputs_of(const command_line& line) {
@@ -51,7 +48,7 @@ std::vector<each_input> inputs_of(const command_line& line) {
     one.line.each.clear();
     one.line.input = input;
     one.line.options.out_path =
-        each_output_path(line.options.out_path.empty() ? "{name}.out.wav" : line.options.out_path, input);
+        each_output_path(line.options.out_path.empty() ? default_out_path(line) : line.options.out_path, input);
     if (!line.options.plot_path.empty()) one.line.options.plot_path = each_output_path(line.options.plot_path, input);
     if (!line.options.json) one.header = std::string("file: ") + input + "\n";
     std::error_code error;

@@ -65,6 +65,7 @@ run_result<bool> apply_long_option(const char* text, run_options& options) {
   if (name == "any-wav") return flag(options.any_wav);
   if (name == "json") return flag(options.json);
   if (name == "exact") return flag(options.exact);
+  if (name == "notes") return flag(options.notes);
   if (name == "plot") {
     if (value.empty()) return bad_value(option, "needs a file name, as in --plot=tone.svg");
     options.plot_path = value;

@@ -1,6 +1,7 @@
 #include "cli/options.hpp"
 
 #include "cli/long_options.hpp"
+#include "cli/output_names.hpp"
 #include "cli/usage.hpp"
 
 #include <cstring>
@@ -67,8 +68,32 @@ result<command_line, command_line_error> checked(const command_line& line) {
       line.options.period_from != period_source::given_frequency) {
     return bad_value("--exact: only with --period or --frequency, which it takes as they are\n");
   }
+  // With --notes, each note writes its own files; {note} is its number.
+  const auto note_name = [&](const char* option, const std::string& path, const char* example) -> std::optional<command_line_error> {
+    const bool placed = path.find(note_placeholder) != std::string::npos;
+    if (path.empty() || placed == line.options.notes) return std::nullopt;
+    if (placed) {
+      return bad_value(std::string("--") + option + "=" + path + ": {note} stands for each note's number with --notes\n");
+    }
+    return bad_value(std::string("--") + option + "=" + path + ": with --notes, the name needs {note}, as in --" +
+                     option + "=" + example + "\n");
+  };
+  if (auto f = note_name("out", line.options.out_path, "notes/{note}.wav")) return *f;
+  if (auto f = note_name("plot", line.options.plot_path, "notes/{note}.svg")) return *f;
+  if (line.options.notes && (line.options.period_from == period_source::given_period ||
+                             line.options.period_from == period_source::given_frequency)) {
+    return bad_value("--notes: each note's pitch is found; --period and --frequency give one for all\n");
+  }
+  if (line.options.notes && !line.ka1_file.empty()) {
+    return bad_value("--notes: " + line.ka1_file + ": the levels of several notes cannot go into one ka1 file\n");
+  }
   if (line.options.json && line.options.verbose) {
     return bad_value("--json: the listings of -v cannot go with it\n");
+  }
+  if (line.options.notes && line.options.period_from == period_source::stretch) {
+    command_line searched = line;
+    searched.options.period_from = period_source::search;
+    return searched;
   }
   return line;
 }

@@ -29,6 +29,9 @@ std::string lowercase_hex(std::string_view bytes) {
   return out;
 }
 
+// What a reading found: its stretch, period, points, peak, harmonics and files.
+void add_reading(const run_summary& summary, nlohmann::ordered_json& out);
+
 }  // namespace
 
 std::string json_line(const run_summary& summary) {
@@ -51,6 +54,41 @@ std::string json_line(const run_summary& summary) {
   } else {
     out["format"] = nullptr;
   }
+  add_reading(summary, out);
+  if (summary.several_notes) {
+    const auto& seen = *summary.several_notes;
+    out["notes_heard"] = {{"count", seen.count}, {"read", seen.read}, {"why", seen.why}};
+  }
+  if (!summary.notes.empty()) {
+    nlohmann::ordered_json notes = nlohmann::ordered_json::array();
+    for (const auto& note : summary.notes) {
+      nlohmann::ordered_json one;
+      one["note"] = note.number;
+      one["start"] = note.start;
+      one["end"] = note.end;
+      one["attack_end"] = note.attack_end;
+      nlohmann::ordered_json unread = nlohmann::ordered_json::array();
+      for (const auto& [from, to] : note.unread) unread.push_back({from, to});
+      one["unread"] = unread;
+      one["status"] = note.reading.status;
+      add_reading(note.reading, one);
+      notes.push_back(std::move(one));
+    }
+    out["notes"] = std::move(notes);
+  }
+  out["messages"] = summary.messages;
+  // Doubles are written with the fewest digits that read back to the same
+  // value, so every magnitude is exact. What in a string is not UTF-8 (a
+  // file name's bytes, or a message that quotes them) is written as U+FFFD
+  // instead of the line failing, so that every JSON reader takes it: one
+  // for a sequence cut short, one for each other byte that starts no
+  // character, as Unicode recommends. Well-formed text stays as it is.
+  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+namespace {
+
+void add_reading(const run_summary& summary, nlohmann::ordered_json& out) {
   out["stretch"] = {{"first", or_null(summary.first)}, {"last", or_null(summary.last)}, {"quant", summary.quant}};
   if (summary.tone) {
     const auto& t = *summary.tone;
@@ -72,14 +110,8 @@ std::string json_line(const run_summary& summary) {
   }
   out["harmonics"] = harmonics;
   out["files"] = summary.files;
-  out["messages"] = summary.messages;
-  // Doubles are written with the fewest digits that read back to the same
-  // value, so every magnitude is exact. What in a string is not UTF-8 (a
-  // file name's bytes, or a message that quotes them) is written as U+FFFD
-  // instead of the line failing, so that every JSON reader takes it: one
-  // for a sequence cut short, one for each other byte that starts no
-  // character, as Unicode recommends. Well-formed text stays as it is.
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
+
+}  // namespace
 
 }  // namespace partigen

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace partigen {
@@ -43,6 +44,18 @@ struct run_summary {
     std::optional<double> ratio;  // the partial's frequency over the fundamental's, where measured
   };
 
+  // With --notes: each note found, read as a run of its own.
+  struct note_summary;
+  std::vector<note_summary> notes;
+  // Without --notes, where the recording holds several notes: how many,
+  // which one was read (from 1) and why.
+  struct notes_seen {
+    int32_t count = 0;
+    int32_t read = 0;
+    std::string why;
+  };
+  std::optional<notes_seen> several_notes;
+
   std::string input;  // as given: bytes, not necessarily UTF-8
   std::optional<format_summary> format;
   std::optional<double> first;  // the analysed stretch; fractional with a known period
@@ -55,6 +68,18 @@ struct run_summary {
   std::vector<std::string> files;  // written
   int status = 0;
   std::vector<std::string> messages;  // every line the run printed on standard error
+};
+
+// A note of --notes: where it lies, in seconds, and its reading (`input`,
+// `format` and `messages` of which are left empty: the run's own hold
+// them).
+struct run_summary::note_summary {
+  int32_t number = 0;  // from 1
+  double start = 0.0;
+  double end = 0.0;
+  double attack_end = 0.0;
+  std::vector<std::pair<double, double>> unread;  // where its pitch could not be followed
+  run_summary reading;
 };
 
 // One JSON object on one line, ending in "\n", that every JSON reader

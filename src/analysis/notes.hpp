@@ -1,0 +1,51 @@
+#pragma once
+
+// The notes of a recording: where each begins, ends its attack and ends,
+// and roughly what pitch it holds, from the level and the pitch frame by
+// frame. Each note is then read as a tone of its own (read_tone).
+
+#include "analysis/notes/frame_track.hpp"
+#include "common/sample_source.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace partigen {
+
+// A stretch of a note whose pitch could not be followed: a breath, a noisy
+// attack, a drop into the noise. Samples first..last, both included.
+struct unread_part {
+  int64_t first = 0;
+  int64_t last = 0;
+};
+
+struct found_note {
+  int64_t start = 0;       // the onset, in samples of the recording
+  int64_t attack_end = 0;  // where the level first comes near its top
+  int64_t end = 0;         // the last sample, included
+  // What ends it: the next note's onset, or its fall into silence (or
+  // into the noise, or into what has no pitch).
+  bool ends_at_next = false;
+  // The median of the periods heard along it, in samples: a rough pitch,
+  // to a few cents.
+  double period = 0.0;
+  std::vector<unread_part> unread;
+};
+
+struct note_search {
+  std::vector<found_note> notes;
+  // Pitched stretches too short to be a note (under `shortest_note`): what
+  // a caller names when no note was found in them.
+  int32_t too_short = 0;
+  frame_track track;
+};
+
+// The shortest note taken, in seconds: a few periods of the lowest notes,
+// and shorter than any note a player articulates.
+inline constexpr double shortest_note = 0.06;
+
+// The notes in samples first..last (both included; clipped to the
+// recording) at `sample_rate`, in order, none overlapping.
+note_search find_notes(const sample_source& samples, double sample_rate, int64_t first, int64_t last);
+
+}  // namespace partigen

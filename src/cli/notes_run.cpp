@@ -1,0 +1,127 @@
+#include "cli/notes_run.hpp"
+
+#include "analysis/notes.hpp"
+#include "analysis/tone.hpp"
+#include "cli/file_clashes.hpp"
+#include "cli/output_names.hpp"
+#include "cli/run_steps.hpp"
+#include "cli/text_stream.hpp"
+#include "cli/tone_report.hpp"
+#include "output/run_summary.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace partigen {
+
+namespace {
+
+run_failure no_note(const note_search& search, const sample_range& region, double sample_rate) {
+  const bool heard = std::any_of(search.track.frames.begin(), search.track.frames.end(),
+                                 [](const track_frame& f) { return f.level_db > -300.0; });
+  if (!heard) {
+    return {run_fault::no_period, "no note in " + region_text(region) + ": they are silent\n"};
+  }
+  if (search.too_short > 0) {
+    char text[200];
+    std::snprintf(text, sizeof text, ": what holds a pitch in them lasts less than %.0f ms, too short to follow\n",
+                  shortest_note * 1000.0);
+    return {run_fault::no_period, "no note in " + region_text(region) + text};
+  }
+  (void)sample_rate;
+  return {run_fault::no_period, "no note in " + region_text(region) +
+                                    ": nothing in them holds a pitch; they sound like noise\n"};
+}
+
+std::string seconds(int64_t sample, double sample_rate) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(sample) / sample_rate);
+  return text;
+}
+
+// Where the note lies, and the parts whose pitch could not be followed.
+std::string note_head(int32_t number, const found_note& note, double sample_rate, double frequency) {
+  char text[120];
+  std::snprintf(text, sizeof text, "note: %d start=%s end=%s frequency=%.4f ", number,
+                seconds(note.start, sample_rate).c_str(), seconds(note.end + 1, sample_rate).c_str(), frequency);
+  return text;
+}
+
+std::string note_tail(const found_note& note, double sample_rate) {
+  std::string tail = " attack=" + seconds(note.attack_end, sample_rate);
+  if (!note.unread.empty()) {
+    tail += " unread=";
+    for (std::size_t i = 0; i < note.unread.size(); ++i) {
+      if (i > 0) tail += ",";
+      tail += seconds(note.unread[i].first, sample_rate) + ".." + seconds(note.unread[i].last + 1, sample_rate);
+    }
+  }
+  return tail;
+}
+
+// The command line of one note: its outputs named by its number.
+command_line note_line(const command_line& line, int32_t number) {
+  command_line one = line;
+  const std::string value = std::to_string(number);
+  one.options.out_path = filled(line.options.out_path.empty() ? default_out_path(line) : line.options.out_path,
+                                note_placeholder, value);
+  one.options.plot_path = filled(line.options.plot_path, note_placeholder, value);
+  return one;
+}
+
+}  // namespace
+
+int analyse_notes(const wav_recording& recording, const file_bytes& file, const command_line& line,
+                  const run_io& io) {
+  const run_result<sample_range> region = tone_region(recording, line);
+  if (!region) return report(region.error(), io);
+  const auto rate = static_cast<double>(recording.sample_rate);
+  const note_search search = find_notes(recording.samples, rate, region->begin, region->end);
+  if (search.notes.empty()) return report(no_note(search, *region, rate), io);
+  int status = 0;
+  int32_t number = 0;
+  for (const found_note& note : search.notes) {
+    ++number;
+    const command_line one = note_line(line, number);
+    run_summary::note_summary kept;
+    kept.number = number;
+    kept.start = static_cast<double>(note.start) / rate;
+    kept.end = static_cast<double>(note.end + 1) / rate;
+    kept.attack_end = static_cast<double>(note.attack_end) / rate;
+    for (const unread_part& part : note.unread)
+      kept.unread.emplace_back(static_cast<double>(part.first) / rate, static_cast<double>(part.last + 1) / rate);
+    run_io note_io = io;
+    note_io.summary = io.summary != nullptr ? &kept.reading : nullptr;
+    const std::string prefix = "note " + std::to_string(number) + ": ";
+    int note_status = 0;
+    const result<tone_reading, tone_failure> reading =
+        read_tone(recording.samples, rate, note.start, note.end, tone_request{});
+    if (!reading) {
+      if (!line.options.json) {
+        print(note_head(number, note, rate, rate / note.period) + "unread" + note_tail(note, rate) + "\n", io.out);
+      }
+      run_failure why = tone_not_read(reading.error(), {note.start, note.end}, rate);
+      why.message = prefix + why.message;
+      note_status = report(why, note_io);
+    } else if (const run_result<> clash = check_outputs(one, io); !clash) {
+      run_failure why = clash.error();
+      why.message = prefix + why.message;
+      note_status = report(why, note_io);
+    } else {
+      const double frequency = rate / reading->taken.period;
+      note_status = write_tone(*reading, recording, file.shrank(),
+                               tone_line(*reading, rate, note_head(number, note, rate, frequency), true,
+                                         note_tail(note, rate)),
+                               one, note_io);
+    }
+    status = std::max(status, note_status);
+    if (io.summary != nullptr) {
+      kept.reading.status = note_status;
+      io.summary->notes.push_back(std::move(kept));
+    }
+  }
+  return status;
+}
+
+}  // namespace partigen

@@ -1,0 +1,104 @@
+// --notes: every note of a made melody read as a tone of its own, with
+// outputs of its own, and what it refuses.
+#include "support/run_program.hpp"
+#include "support/tone.hpp"
+#include "support/wav_builder.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace partigen;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three notes with rests between them, 16-bit at 44100 Hz.
+const double played[] = {220.0, 329.63, 261.63};
+
+std::vector<uint8_t> three_notes() {
+  std::vector<int16_t> samples(static_cast<std::size_t>(1.6 * 44100), 0);
+  for (int n = 0; n < 3; ++n) {
+    tone_recipe recipe;
+    recipe.frequency = played[n];
+    recipe.amplitudes = {0.3, 0.15, 0.1, 0.05};
+    recipe.seconds = 0.35;
+    recipe.attack = 0.005;
+    recipe.release = 0.02;
+    const std::vector<double> tone = make_tone(recipe);
+    const auto first = static_cast<std::size_t>((0.2 + 0.5 * n) * 44100);
+    for (std::size_t i = 0; i < tone.size(); ++i) samples[first + i] = static_cast<int16_t>(std::lround(tone[i] * 32000));
+  }
+  return wav_builder::pcm16(samples).bytes();
+}
+
+TEST(CliMelody, NotesReadsEachNoteWithItsOwnLineTableAndFiles) {
+  temp_dir dir;
+  write_file(dir.file("tune.wav"), three_notes());
+  const program_result text = run_partigen({"--notes", "-t4", "--plot=n{note}.svg", "tune.wav"}, dir.path());
+  ASSERT_EQ(text.status, 0) << text.err;
+  std::size_t at = 0;
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE("note " + std::to_string(n));
+    std::string head = "note: ";
+    head += std::to_string(n);
+    head += " start=";
+    at = text.out.find(head, at);
+    ASSERT_NE(at, std::string::npos) << text.out;
+    const std::string line = text.out.substr(at, text.out.find('\n', at) - at);
+    EXPECT_NE(line.find(" period="), std::string::npos) << line;
+    EXPECT_NE(line.find(" attack="), std::string::npos) << line;
+    EXPECT_NE(text.out.find("harmonics:", at), std::string::npos);
+    const std::string number = std::to_string(n);
+    EXPECT_TRUE(fs::exists(dir.path() / ("out-" + number + ".wav")));
+    EXPECT_TRUE(fs::exists(dir.path() / ("n" + number + ".svg")));
+  }
+  EXPECT_EQ(text.out.find("note: 4 "), std::string::npos);
+
+  const program_result json = run_partigen({"--notes", "--json", "-t4", "--out=x{note}.wav", "tune.wav"}, dir.path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  ASSERT_EQ(report.at("notes").size(), 3u);
+  for (int n = 0; n < 3; ++n) {
+    const nlohmann::json& note = report.at("notes").at(static_cast<std::size_t>(n));
+    EXPECT_EQ(note.at("note"), n + 1);
+    EXPECT_NEAR(note.at("start").get<double>(), 0.2 + 0.5 * n, 0.01);
+    EXPECT_NEAR(note.at("period").at("frequency").get<double>(), played[n], played[n] * 1e-4);
+    EXPECT_EQ(note.at("harmonics").size(), 4u);
+    std::string expected = "x";
+    expected += std::to_string(n + 1);
+    expected += ".wav";
+    EXPECT_EQ(note.at("files").at(0), expected);
+  }
+}
+
+TEST(CliMelody, WhatNotesRefusesWritesNothing) {
+  struct refusal {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::vector<refusal> cases = {
+      {{"--notes", "--out=one.wav", "in.wav"}, 21, "--out=one.wav: with --notes, the name needs {note}"},
+      {{"--auto", "--plot=p{note}.svg", "in.wav"}, 21, "{note} stands for each note's number with --notes"},
+      {{"--notes", "--frequency=440", "in.wav"}, 21, "--notes: each note's pitch is found"},
+      {{"--notes", "silent.wav"}, 12, "no note in samples 0 to 44099: they are silent"},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    temp_dir dir;
+    write_file(dir.file("in.wav"), three_notes());
+    write_file(dir.file("silent.wav"), wav_builder::pcm16(std::vector<int16_t>(44100, 0)).bytes());
+    const program_result run = run_partigen(c.args, dir.path());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  }
+}
+
+}  // namespace

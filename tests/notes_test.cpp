@@ -1,0 +1,160 @@
+// The notes of made melodies, whose onsets and pitches are known exactly.
+#include "analysis/notes.hpp"
+#include "support/moving_tone.hpp"
+#include "support/tone.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace partigen;
+
+namespace {
+
+constexpr double rate = 44100.0;
+
+struct played_note {
+  double onset;    // seconds
+  double seconds;  // how long it sounds, its release included
+  double frequency;
+  double decay_db_per_second = 0.0;  // an exponential fall after the attack, as a struck string's
+};
+
+// The notes added into one recording: each a sawtooth-like tone with a
+// 5 ms attack and a 20 ms release, starting at its onset.
+std::vector<double> melody(const std::vector<played_note>& notes, double length, double snr_db = INFINITY) {
+  std::vector<double> out(static_cast<std::size_t>(length * rate), 0.0);
+  uint64_t seed = 7;
+  for (const played_note& n : notes) {
+    tone_recipe recipe;
+    recipe.sample_rate = rate;
+    recipe.frequency = n.frequency;
+    for (int h = 1; h <= 12; ++h) recipe.amplitudes.push_back(0.25 / h);
+    recipe.seconds = n.seconds;
+    recipe.attack = 0.005;
+    recipe.release = 0.02;
+    recipe.seed = seed++;
+    const std::vector<double> tone = make_tone(recipe);
+    const auto first = static_cast<std::size_t>(std::lround(n.onset * rate));
+    for (std::size_t i = 0; i < tone.size() && first + i < out.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
+      out[first + i] += tone[i] * std::pow(10.0, -n.decay_db_per_second * t / 20.0);
+    }
+  }
+  if (std::isfinite(snr_db)) {
+    tone_random random(99);
+    const double sigma = 0.1 * std::pow(10.0, -snr_db / 20.0);
+    for (double& x : out) x += sigma * random.gaussian();
+  }
+  return out;
+}
+
+note_search notes_of(const std::vector<double>& samples) {
+  const sample_span span(samples);
+  return find_notes(span, rate, 0, span.size() - 1);
+}
+
+struct melody_case {
+  std::string what;
+  std::vector<played_note> played;
+  double length;
+  double snr_db = INFINITY;
+};
+
+TEST(Notes, EveryNoteOfAMadeMelodyIsFoundAtItsOnsetAndPitch) {
+  const std::vector<melody_case> cases = {
+      {"notes in turn, with rests",
+       {{0.2, 0.3, 220.0}, {0.6, 0.3, 330.0}, {1.0, 0.3, 261.63}}, 1.5},
+      {"a note repeated, 30 ms apart",
+       {{0.2, 0.25, 392.0}, {0.48, 0.25, 392.0}, {0.76, 0.25, 392.0}, {1.04, 0.25, 392.0}}, 1.5},
+      {"legato: each note starts as the one before ends",
+       {{0.2, 0.3, 261.63}, {0.5, 0.3, 293.66}, {0.8, 0.3, 329.63}, {1.1, 0.3, 349.23}}, 1.6},
+      {"struck notes, each over the tail of the one before",
+       {{0.2, 0.8, 196.0, 20.0}, {0.6, 0.8, 246.94, 20.0}, {1.0, 0.8, 293.66, 20.0}}, 2.0},
+      {"a low note and a high one",
+       {{0.2, 0.5, 55.0}, {0.9, 0.4, 1760.0}}, 1.5},
+      {"short notes of 100 ms",
+       {{0.2, 0.1, 440.0}, {0.4, 0.1, 523.25}, {0.6, 0.1, 659.26}}, 1.0},
+      {"notes in noise 30 dB down",
+       {{0.2, 0.4, 311.13}, {0.7, 0.4, 207.65}}, 1.3, 30.0},
+  };
+  for (const melody_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const note_search search = notes_of(melody(c.played, c.length, c.snr_db));
+    ASSERT_EQ(search.notes.size(), c.played.size());
+    for (std::size_t i = 0; i < c.played.size(); ++i) {
+      SCOPED_TRACE("note " + std::to_string(i + 1));
+      const found_note& found = search.notes[i];
+      EXPECT_NEAR(static_cast<double>(found.start) / rate, c.played[i].onset, 0.01);
+      EXPECT_NEAR(1200.0 * std::log2(rate / found.period / c.played[i].frequency), 0.0, 20.0);
+      EXPECT_LE(found.start, found.attack_end);
+      EXPECT_LT(found.attack_end, found.end);
+      // A note ends at the next one's onset, or near where it falls silent.
+      if (i + 1 < c.played.size()) {
+        EXPECT_LT(found.end, search.notes[i + 1].start);
+      }
+      if (i + 1 == c.played.size() || !found.ends_at_next) {
+        EXPECT_NEAR(static_cast<double>(found.end) / rate, c.played[i].onset + c.played[i].seconds, 0.05);
+      }
+    }
+  }
+}
+
+TEST(Notes, VibratoAndDriftStayOneNote) {
+  for (const double vibrato : {30.0, 100.0}) {
+    SCOPED_TRACE("vibrato of " + std::to_string(vibrato) + " cents");
+    moving_tone tone;
+    tone.sample_rate = rate;
+    tone.frequency = 330.0;
+    tone.amplitudes = {0.3, 0.15, 0.1, 0.07};
+    tone.seconds = 1.5;
+    tone.vibrato_cents = vibrato;
+    tone.drift_cents = 40.0;
+    std::vector<double> samples(static_cast<std::size_t>(0.2 * rate), 0.0);
+    const std::vector<double> held = make_moving_tone(tone);
+    samples.insert(samples.end(), held.begin(), held.end());
+    samples.resize(samples.size() + static_cast<std::size_t>(0.2 * rate), 0.0);
+    const note_search search = notes_of(samples);
+    ASSERT_EQ(search.notes.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(search.notes[0].start) / rate, 0.2, 0.01);
+  }
+}
+
+TEST(Notes, NoNoteInSilenceNoiseOrABlip) {
+  std::vector<double> silence(static_cast<std::size_t>(rate), 0.0);
+  EXPECT_TRUE(notes_of(silence).notes.empty());
+
+  std::vector<double> noise(static_cast<std::size_t>(rate));
+  tone_random random(5);
+  for (double& x : noise) x = 0.1 * random.gaussian();
+  EXPECT_TRUE(notes_of(noise).notes.empty());
+
+  const note_search blip = notes_of(melody({{0.3, 0.03, 440.0}}, 0.6));
+  EXPECT_TRUE(blip.notes.empty());
+  EXPECT_GE(blip.too_short, 1);
+
+  // A region shorter than one frame's window, and an empty one.
+  const std::vector<double> few(100, 0.5);
+  const sample_span span(few);
+  EXPECT_TRUE(find_notes(span, rate, 0, 99).notes.empty());
+  EXPECT_TRUE(find_notes(span, rate, 50, 10).notes.empty());
+}
+
+TEST(Notes, ANoisyAttackIsPartOfTheNoteAndMarkedUnread) {
+  // 60 ms of breath before the tone comes in, as loud as the tone.
+  std::vector<double> samples = melody({{0.26, 0.6, 261.63}}, 1.2);
+  tone_random random(11);
+  for (auto i = static_cast<std::size_t>(0.2 * rate); i < static_cast<std::size_t>(0.26 * rate); ++i)
+    samples[i] += 0.15 * random.gaussian();
+  const note_search search = notes_of(samples);
+  ASSERT_EQ(search.notes.size(), 1u);
+  const found_note& note = search.notes[0];
+  EXPECT_NEAR(static_cast<double>(note.start) / rate, 0.2, 0.01);
+  ASSERT_FALSE(note.unread.empty());
+  EXPECT_EQ(note.unread.front().first, note.start);
+  EXPECT_NEAR(static_cast<double>(note.unread.front().last) / rate, 0.26, 0.03);
+}
+
+}  // namespace
