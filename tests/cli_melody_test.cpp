@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace partigen;
@@ -77,6 +78,71 @@ TEST(CliMelody, NotesReadsEachNoteWithItsOwnLineTableAndFiles) {
   }
 }
 
+// The rows of a CSV file, each split at its commas.
+std::vector<std::vector<std::string>> csv_rows(const std::vector<uint8_t>& bytes) {
+  std::vector<std::vector<std::string>> rows;
+  std::string field;
+  std::vector<std::string> row;
+  for (const uint8_t c : bytes) {
+    if (c == ',' || c == '\n') {
+      row.push_back(field);
+      field.clear();
+      if (c == '\n') rows.push_back(std::exchange(row, {}));
+    } else {
+      field += static_cast<char>(c);
+    }
+  }
+  return rows;
+}
+
+TEST(CliMelody, EnvelopesFollowEveryHarmonicOfEveryNote) {
+  temp_dir dir;
+  write_file(dir.file("tune.wav"), three_notes());
+  const program_result run = run_partigen({"--notes", "-t4", "--envelopes=env.csv", "tune.wav"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto rows = csv_rows(read_file(dir.file("env.csv")));
+  ASSERT_GT(rows.size(), 100u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"note", "time", "frequency", "h1", "h2", "h3", "h4"}));
+  double last_time = -1.0;
+  int last_note = 1;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string>& row = rows[r];
+    ASSERT_EQ(row.size(), 7u) << r;
+    const int note = std::stoi(row[0]);
+    const double time = std::stod(row[1]);
+    ASSERT_GE(note, last_note);
+    ASSERT_LE(note, 3);
+    ASSERT_GT(time, last_time);
+    last_note = note;
+    last_time = time;
+    // In the middle of each note: its pitch, its first harmonic loudest.
+    const double middle = 0.2 + 0.5 * (note - 1) + 0.17;
+    if (std::abs(time - middle) < 0.05) {
+      ASSERT_FALSE(row[2].empty()) << time;
+      EXPECT_NEAR(std::stod(row[2]), played[note - 1], 0.5) << time;
+      EXPECT_EQ(std::stoi(row[3]), 127) << time;
+      EXPECT_NEAR(std::stoi(row[4]), 119, 1) << time;  // half the amplitude: 8 levels down
+    }
+  }
+  EXPECT_EQ(last_note, 3);
+
+  // --auto reads one note; the JSON holds its frames and each harmonic's
+  // envelope.
+  const program_result json = run_partigen({"--auto", "--json", "-t4", "-e30000", "--envelopes=one.csv", "tune.wav"},
+                                           dir.path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  const nlohmann::json& envelopes = report.at("envelopes");
+  EXPECT_EQ(envelopes.at("harmonics").size(), 4u);
+  const nlohmann::json& first = envelopes.at("harmonics").at(0);
+  EXPECT_TRUE(first.at("heard").get<bool>());
+  EXPECT_NEAR(first.at("peak_level").get<double>(), 127.0, 0.5);
+  EXPECT_NEAR(first.at("sustain").get<double>(), 127.0, 1.0);
+  EXPECT_EQ(envelopes.at("frames").at(0).at("levels").size(), 4u);
+  EXPECT_EQ(report.at("files").back(), "one.csv");
+  EXPECT_EQ(csv_rows(read_file(dir.file("one.csv"))).size(), envelopes.at("frames").size() + 1);
+}
+
 TEST(CliMelody, WhatNotesRefusesWritesNothing) {
   struct refusal {
     std::vector<std::string> args;
@@ -88,6 +154,9 @@ TEST(CliMelody, WhatNotesRefusesWritesNothing) {
       {{"--auto", "--plot=p{note}.svg", "in.wav"}, 21, "{note} stands for each note's number with --notes"},
       {{"--notes", "--frequency=440", "in.wav"}, 21, "--notes: each note's pitch is found"},
       {{"--notes", "silent.wav"}, 12, "no note in samples 0 to 44099: they are silent"},
+      {{"--envelopes=e.csv", "in.wav"}, 21, "the harmonics are followed along the tone's pitch; give --auto"},
+      {{"--notes", "--envelopes=e{note}.csv", "in.wav"}, 21, "the envelopes of every note go into one file"},
+      {{"--auto", "--envelopes=in.wav", "in.wav"}, 10, "the envelopes in.wav is also the input in.wav"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.args[1]);

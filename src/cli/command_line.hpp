@@ -33,6 +33,7 @@ struct run_options {
   std::string plot_path;   // the SVG picture of the run; empty: none
   int32_t jobs = 0;        // inputs of --each analysed at once; 0: one per processor
   bool notes = false;      // every note of the recording found and read on its own
+  std::string envelopes_path;  // each harmonic frame by frame, as CSV; empty: none
 
   // Whether the recording is read by the general reader.
   bool general_reader() const { return any_wav || channel != 0 || notes || period_from != period_source::stretch; }

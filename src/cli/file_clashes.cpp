@@ -39,6 +39,7 @@ std::vector<output_file> outputs_of(const command_line& line, const run_io& io) 
   std::vector<output_file> outputs;
   outputs.push_back({"the resynthesis", options.out_path.empty() ? io.wave_path : options.out_path});
   if (!options.plot_path.empty()) outputs.push_back({"the picture", options.plot_path});
+  if (!options.envelopes_path.empty()) outputs.push_back({"the envelopes", options.envelopes_path});
   if (!line.ka1_file.empty()) outputs.push_back({"the ka1 file", line.ka1_file, true});
   return outputs;
 }

@@ -2,6 +2,8 @@
 #include "analysis/period.hpp"
 #include "analysis/stretch_analysis.hpp"
 #include "analysis/tone.hpp"
+#include "cli/envelope_run.hpp"
+#include "cli/exit_status.hpp"
 #include "cli/notes_run.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/stretch.hpp"
@@ -110,7 +112,12 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
   }
   const result<tone_reading, tone_failure> reading = read_tone(samples, rate, region->begin, region->end, request);
   if (!reading) return report(tone_not_read(reading.error(), *region, rate), io);
-  return write_tone(*reading, recording, file.shrank(), tone_line(*reading, rate, "tone: ", false), line, io);
+  const int status =
+      write_tone(*reading, recording, file.shrank(), tone_line(*reading, rate, "tone: ", false), line, io);
+  if (options.envelopes_path.empty() || status != exit_status::success) return status;
+  const harmonic_envelopes envelopes = follow_reading(*reading, recording, region->begin, region->end, line, io);
+  const numbered_envelopes note{1, &envelopes};
+  return write_envelopes(std::span(&note, 1), recording, line, io);
 }
 
 }  // namespace

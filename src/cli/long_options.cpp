@@ -71,6 +71,11 @@ run_result<bool> apply_long_option(const char* text, run_options& options) {
     options.plot_path = value;
     return true;
   }
+  if (name == "envelopes") {
+    if (value.empty()) return bad_value(option, "needs a file name, as in --envelopes=tone.csv");
+    options.envelopes_path = value;
+    return true;
+  }
   if (name == "out") {
     if (value.empty()) return bad_value(option, "needs a file name, as in --out=tone.wav");
     options.out_path = value;

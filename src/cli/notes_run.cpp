@@ -2,6 +2,7 @@
 
 #include "analysis/notes.hpp"
 #include "analysis/tone.hpp"
+#include "cli/envelope_run.hpp"
 #include "cli/file_clashes.hpp"
 #include "cli/output_names.hpp"
 #include "cli/run_steps.hpp"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <list>
 #include <string>
 
 namespace partigen {
@@ -81,6 +83,10 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
   if (search.notes.empty()) return report(no_note(search, *region, rate), io);
   int status = 0;
   int32_t number = 0;
+  // Each note's envelopes, written together once every note is read; a
+  // list, so that what `followed` points at never moves.
+  std::list<harmonic_envelopes> envelopes;
+  std::vector<numbered_envelopes> followed;
   for (const found_note& note : search.notes) {
     ++number;
     const command_line one = note_line(line, number);
@@ -114,6 +120,10 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
                                tone_line(*reading, rate, note_head(number, note, rate, frequency), true,
                                          note_tail(note, rate)),
                                one, note_io);
+      if (!line.options.envelopes_path.empty() && note_status == 0) {
+        envelopes.push_back(follow_reading(*reading, recording, note.start, note.end, one, note_io));
+        followed.push_back({number, &envelopes.back()});
+      }
     }
     status = std::max(status, note_status);
     if (io.summary != nullptr) {
@@ -121,6 +131,7 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
       io.summary->notes.push_back(std::move(kept));
     }
   }
+  if (!followed.empty()) status = std::max(status, write_envelopes(followed, recording, line, io));
   return status;
 }
 

@@ -52,6 +52,7 @@ result<command_line, command_line_error> checked(const command_line& line) {
   };
   if (auto f = needs_name("out", line.options.out_path, "res/{name}.wav")) return *f;
   if (auto f = needs_name("plot", line.options.plot_path, "res/{name}.svg")) return *f;
+  if (auto f = needs_name("envelopes", line.options.envelopes_path, "res/{name}.csv")) return *f;
   // Without --each, {name} would be taken as it is, as part of the file's name.
   const auto stray_name = [&](const char* option, const std::string& path, const char* example) -> std::optional<command_line_error> {
     if (!line.each.empty() || path.find("{name}") == std::string::npos) return std::nullopt;
@@ -60,6 +61,7 @@ result<command_line, command_line_error> checked(const command_line& line) {
   };
   if (auto f = stray_name("out", line.options.out_path, "tone.wav")) return *f;
   if (auto f = stray_name("plot", line.options.plot_path, "tone.svg")) return *f;
+  if (auto f = stray_name("envelopes", line.options.envelopes_path, "tone.csv")) return *f;
   if (line.each.empty() && line.options.jobs != 0) {
     return bad_value(
         "--jobs=" + std::to_string(line.options.jobs) + ": only with --each, which runs several inputs\n");
@@ -80,6 +82,14 @@ result<command_line, command_line_error> checked(const command_line& line) {
   };
   if (auto f = note_name("out", line.options.out_path, "notes/{note}.wav")) return *f;
   if (auto f = note_name("plot", line.options.plot_path, "notes/{note}.svg")) return *f;
+  const std::string& envelopes = line.options.envelopes_path;
+  if (envelopes.find(note_placeholder) != std::string::npos) {
+    return bad_value("--envelopes=" + envelopes + ": the envelopes of every note go into one file, each row naming its note\n");
+  }
+  if (!envelopes.empty() && !line.options.notes && line.options.period_from == period_source::stretch) {
+    return bad_value("--envelopes=" + envelopes +
+                     ": the harmonics are followed along the tone's pitch; give --auto, --notes, --period or --frequency\n");
+  }
   if (line.options.notes && (line.options.period_from == period_source::given_period ||
                              line.options.period_from == period_source::given_frequency)) {
     return bad_value("--notes: each note's pitch is found; --period and --frequency give one for all\n");

@@ -1,5 +1,6 @@
 #include "output/run_summary.hpp"
 
+#include "analysis/level_scale.hpp"
 #include "common/utf8.hpp"
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,38 @@ std::string lowercase_hex(std::string_view bytes) {
     out += digits[b & 0x0F];
   }
   return out;
+}
+
+// Each harmonic frame by frame, and its envelope.
+void add_envelopes(const harmonic_envelopes& envelopes, double sample_rate, nlohmann::ordered_json& out) {
+  nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+  for (const envelope_frame& frame : envelopes.frames) {
+    nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+    for (const double magnitude : frame.magnitude)
+      levels.push_back(envelopes.strongest > 0.0 ? level_for_ratio(magnitude / envelopes.strongest) : 0);
+    frames.push_back({{"time", static_cast<double>(frame.centre) / sample_rate},
+                      {"frequency", or_null(frame.frequency)},
+                      {"levels", std::move(levels)},
+                      {"magnitudes", frame.magnitude}});
+  }
+  nlohmann::ordered_json harmonics = nlohmann::ordered_json::array();
+  int32_t number = 0;
+  for (const harmonic_envelope& h : envelopes.harmonics) {
+    ++number;
+    if (!h.heard) {
+      harmonics.push_back({{"harmonic", number}, {"heard", false}});
+      continue;
+    }
+    harmonics.push_back({{"harmonic", number},
+                         {"heard", true},
+                         {"peak_time", h.peak_time},
+                         {"peak_level", h.peak_level},
+                         {"attack", or_null(h.attack)},
+                         {"decay", h.decay},
+                         {"sustain", or_null(h.sustain)},
+                         {"release", or_null(h.release)}});
+  }
+  out["envelopes"] = {{"strongest", envelopes.strongest}, {"frames", std::move(frames)}, {"harmonics", std::move(harmonics)}};
 }
 
 // What a reading found: its stretch, period, points, peak, harmonics and files.
@@ -110,6 +143,7 @@ void add_reading(const run_summary& summary, nlohmann::ordered_json& out) {
   }
   out["harmonics"] = harmonics;
   out["files"] = summary.files;
+  if (summary.envelopes) add_envelopes(*summary.envelopes, summary.envelope_rate, out);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/envelopes.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,6 +68,10 @@ struct run_summary {
   std::optional<double> peak;
   std::vector<harmonic> harmonics;
   std::vector<std::string> files;  // written
+  // With --envelopes: each harmonic frame by frame, and the rate that
+  // turns the frames' samples into seconds.
+  std::optional<harmonic_envelopes> envelopes;
+  double envelope_rate = 0.0;
   int status = 0;
   std::vector<std::string> messages;  // every line the run printed on standard error
 };
