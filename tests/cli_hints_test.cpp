@@ -37,6 +37,20 @@ std::vector<uint8_t> stereo_wav() {
   return file.bytes();
 }
 
+// Three sines, each its own note, with rests between.
+std::vector<uint8_t> three_notes_wav() {
+  std::vector<int16_t> samples;
+  const double periods[] = {200.0, 150.0, 250.0};
+  const int lengths[] = {13000, 22000, 13000};
+  for (int n = 0; n < 3; ++n) {
+    samples.resize(samples.size() + 8000, 0);
+    const std::vector<int16_t> note = sine(lengths[n], periods[n]);
+    samples.insert(samples.end(), note.begin(), note.end());
+  }
+  samples.resize(samples.size() + 8000, 0);
+  return wav_builder::pcm16(samples).bytes();
+}
+
 std::vector<uint8_t> m4a_head() {
   std::vector<uint8_t> head = {0, 0, 0, 0x20, 'f', 't', 'y', 'p', 'M', '4', 'A', ' '};
   head.resize(1024, 0);
@@ -114,6 +128,9 @@ TEST(CliHints, OnATerminalOnlyAndAfterEverythingElse) {
       {"an M4A file", {{"a b.m4a", m4a_head()}}, {"a b.m4a"},
        "hint: a b.m4a is an MPEG-4 audio file (M4A, MP4: AAC or ALAC), which partigen does not read; convert it to "
        "WAV: ffmpeg -i 'a b.m4a' -c:a pcm_s24le 'a b.wav'\n"},
+      {"--auto on a recording of several notes", {{"notes.wav", three_notes_wav()}}, {"--auto", "-t4", "notes.wav"},
+       "hint: notes.wav holds 3 notes and this run read note 1, as the search for one steady period settled on its steady part; "
+       "--notes reads each of them: " + program + " --notes -t4 notes.wav\n"},
       {"a long option run", {{"long.wav", wav_builder::pcm16(sine(10000, 200)).bytes()}}, {"--any-wav", "-t2", "long.wav"}, ""},
   };
   for (const hint_case& c : cases) {

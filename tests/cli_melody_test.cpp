@@ -78,6 +78,22 @@ TEST(CliMelody, NotesReadsEachNoteWithItsOwnLineTableAndFiles) {
   }
 }
 
+TEST(CliMelody, AutoOnSeveralNotesSaysWhichItRead) {
+  temp_dir dir;
+  write_file(dir.file("tune.wav"), three_notes());
+  const program_result text = run_partigen({"--auto", "-t4", "tune.wav"}, dir.path());
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::string line = text.out.substr(0, text.out.find('\n'));
+  EXPECT_NE(line.find(" notes=3 read=1 why=search"), std::string::npos) << line;
+  const program_result json = run_partigen({"--auto", "--json", "-t4", "tune.wav"}, dir.path());
+  const nlohmann::json heard = nlohmann::json::parse(json.out).at("notes_heard");
+  EXPECT_EQ(heard.at("count"), 3);
+  EXPECT_EQ(heard.at("read"), 1);
+  // The first note alone is one note.
+  const program_result one = run_partigen({"--auto", "-t4", "-e30000", "tune.wav"}, dir.path());
+  EXPECT_EQ(one.out.find("notes="), std::string::npos) << one.out;
+}
+
 // The rows of a CSV file, each split at its commas.
 std::vector<std::vector<std::string>> csv_rows(const std::vector<uint8_t>& bytes) {
   std::vector<std::vector<std::string>> rows;

@@ -101,24 +101,22 @@ def run_atsa(path, tone, work):
 
 
 def read_het(path):
-    """Each harmonic's amplitude breakpoints (time ms, value) from het_export's text."""
+    """Each harmonic's amplitude breakpoints (time ms, value) from het_export's
+    text: "HETRO N," then, for each harmonic, -1 and its amplitude's (time,
+    value) pairs, then -2 and its frequency's."""
     text_path = path + ".txt"
     subprocess.run(["het_export", path, text_path], capture_output=True)
-    amps = {}
     with open(text_path) as f:
-        numbers = [int(v) for v in f.read().replace(",", " ").split()]
-    # Each track: a kind (-1 amplitude, -2 frequency), time value pairs, 32767.
-    i = 0
+        fields = f.read().replace("\n", ",").split(",")
+    numbers = [int(v) for v in fields[1:] if v.strip()]
+    amps = {}
     partial = 0
-    while i < len(numbers):
-        kind = numbers[i]
-        i += 1
-        pairs = []
-        while i < len(numbers) and numbers[i] != 32767:
-            pairs.append((numbers[i], numbers[i + 1]))
-            i += 2
-        i += 1
-        if kind == -1:
+    # The markers are the only negative numbers: each track runs to the next.
+    starts = [i for i, v in enumerate(numbers) if v < 0] + [len(numbers)]
+    for start, end in zip(starts, starts[1:]):
+        values = numbers[start + 1:end]
+        pairs = [(values[k], values[k + 1]) for k in range(0, len(values) - 1, 2)]
+        if numbers[start] == -1:
             partial += 1
             amps[partial] = np.array(pairs, dtype=float)
     return amps

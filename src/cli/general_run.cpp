@@ -1,4 +1,5 @@
 #include "analysis/note_name.hpp"
+#include "analysis/notes_heard.hpp"
 #include "analysis/period.hpp"
 #include "analysis/stretch_analysis.hpp"
 #include "analysis/tone.hpp"
@@ -111,9 +112,28 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
     request.source = options.exact ? tone_request::period_from::exact : tone_request::period_from::hint;
   }
   const result<tone_reading, tone_failure> reading = read_tone(samples, rate, region->begin, region->end, request);
-  if (!reading) return report(tone_not_read(reading.error(), *region, rate), io);
+  if (!reading) {
+    // A recording of several notes has no one steady period: --notes
+    // reads them.
+    if (io.summary != nullptr && request.source != tone_request::period_from::exact) {
+      if (const std::optional<notes_heard> heard = notes_unread(samples, rate, region->begin, region->end)) {
+        io.summary->several_notes = run_summary::notes_seen{heard->count, 0, "none of them could be read as the tone"};
+      }
+    }
+    return report(tone_not_read(reading.error(), *region, rate), io);
+  }
+  // A recording of several notes: the one read is named. The steady part
+  // the periods come from holds one pitch, so it lies within one note.
+  std::string tail;
+  if (const std::optional<notes_heard> heard = notes_around(samples, rate, region->begin, region->end, *reading)) {
+    tail = " notes=" + std::to_string(heard->count) + " read=" + std::to_string(heard->read) + " why=search";
+    if (io.summary != nullptr) {
+      io.summary->several_notes =
+          run_summary::notes_seen{heard->count, heard->read, "the search for one steady period settled on its steady part"};
+    }
+  }
   const int status =
-      write_tone(*reading, recording, file.shrank(), tone_line(*reading, rate, "tone: ", false), line, io);
+      write_tone(*reading, recording, file.shrank(), tone_line(*reading, rate, "tone: ", false, tail), line, io);
   if (options.envelopes_path.empty() || status != exit_status::success) return status;
   const harmonic_envelopes envelopes = follow_reading(*reading, recording, region->begin, region->end, line, io);
   const numbered_envelopes note{1, &envelopes};

@@ -39,9 +39,10 @@ argument_places places_of(int argc, const char* const* argv, int input_at) {
 }
 
 // The command as it was meant: `added` first, every option before the
-// input, then the input and the ka1 file. -q cannot go with --auto.
+// input but `dropped`, then the input and the ka1 file. -q cannot go with
+// --auto.
 std::string suggested_command(const char* program, const char* added, const argument_places& places,
-                              const char* input) {
+                              const char* input, const char* dropped = nullptr) {
   std::string command = shell_word(program);
   const auto add = [&](const char* word) {
     command += ' ';
@@ -51,6 +52,7 @@ std::string suggested_command(const char* program, const char* added, const argu
   for (const auto* group : {&places.before, &places.misplaced}) {
     for (const char* option : *group) {
       if (added != nullptr && (option[1] == 'q' || std::strcmp(option, added) == 0)) continue;
+      if (dropped != nullptr && std::strcmp(option, dropped) == 0) continue;
       add(option);
     }
   }
@@ -218,6 +220,13 @@ std::string run_hints(int argc, const char* const* argv, const command_line& lin
       text += shell_word(places.files[i]);
     }
     text += "\n";
+  }
+  if (run.several_notes && !line.options.notes) {
+    const run_summary::notes_seen& seen = *run.several_notes;
+    text += "hint: " + std::string(line.input) + " holds " + std::to_string(seen.count) + " notes" +
+            (seen.read > 0 ? " and this run read note " + std::to_string(seen.read) + ", as " + seen.why : "") +
+            "; --notes reads each of them: " + suggested_command(program, "--notes", places, line.input, "--auto") +
+            "\n";
   }
   if (long_options_given(line)) return text;
   if (status == exit_status::success) {
