@@ -94,6 +94,39 @@ TEST(CliMelody, AutoOnSeveralNotesSaysWhichItRead) {
   EXPECT_EQ(one.out.find("notes="), std::string::npos) << one.out;
 }
 
+TEST(CliMelody, EachNotesLevelsGoIntoACopyOfTheKa1File) {
+  temp_dir dir;
+  write_file(dir.file("tune.wav"), three_notes());
+  std::vector<uint8_t> source(1100);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 % 128);
+  write_file(dir.file("patch.ka1"), source);
+  fs::create_directory(dir.path() / "k");
+  const program_result run = run_partigen(
+      {"--notes", "--json", "-t8", "--out=k/{note}.wav", "--ka1-notes=k/{note}.ka1", "tune.wav", "patch.ka1"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir.file("patch.ka1")), source);
+  const nlohmann::json notes = nlohmann::json::parse(run.out).at("notes");
+  ASSERT_EQ(notes.size(), 3u);
+  for (std::size_t n = 0; n < 3; ++n) {
+    std::string name = "k/";
+    name += std::to_string(n + 1);
+    name += ".ka1";
+    const std::vector<uint8_t> copy = read_file(dir.file(name));
+    ASSERT_EQ(copy.size(), source.size());
+    // The levels at 291.., the checksum at 254; every other byte as it was.
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+      if (i >= 291 && i < 299) {
+        EXPECT_EQ(copy[i], notes[n].at("harmonics").at(i - 291).at("level").get<int>()) << name << " " << i;
+      } else if (i != 254) {
+        EXPECT_EQ(copy[i], source[i]) << name << " " << i;
+      }
+      if (i >= 255 && i < 1060) sum += copy[i];
+    }
+    EXPECT_EQ(copy[254], (sum + 0xA5) & 0x7F) << name;
+  }
+}
+
 // The rows of a CSV file, each split at its commas.
 std::vector<std::vector<std::string>> csv_rows(const std::vector<uint8_t>& bytes) {
   std::vector<std::vector<std::string>> rows;
@@ -173,6 +206,10 @@ TEST(CliMelody, WhatNotesRefusesWritesNothing) {
       {{"--envelopes=e.csv", "in.wav"}, 21, "the harmonics are followed along the tone's pitch; give --auto"},
       {{"--notes", "--envelopes=e{note}.csv", "in.wav"}, 21, "the envelopes of every note go into one file"},
       {{"--auto", "--envelopes=in.wav", "in.wav"}, 10, "the envelopes in.wav is also the input in.wav"},
+      {{"--notes", "in.wav", "k.ka1"}, 21, "--ka1-notes=notes/{note}.ka1 puts each note's into a copy of it"},
+      {{"--auto", "--ka1-notes=n.ka1", "in.wav", "k.ka1"}, 21, "--ka1-notes=n.ka1: only with --notes"},
+      {{"--notes", "--ka1-notes=n{note}.ka1", "in.wav"}, 21, "name the ka1 file to copy after the input"},
+      {{"--notes", "--ka1-notes=n{note}.ka1", "in.wav", "none.ka1"}, 10, "could not read the ka1 file none.ka1"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.args[1]);

@@ -40,7 +40,12 @@ std::vector<output_file> outputs_of(const command_line& line, const run_io& io) 
   outputs.push_back({"the resynthesis", options.out_path.empty() ? io.wave_path : options.out_path});
   if (!options.plot_path.empty()) outputs.push_back({"the picture", options.plot_path});
   if (!options.envelopes_path.empty()) outputs.push_back({"the envelopes", options.envelopes_path});
-  if (!line.ka1_file.empty()) outputs.push_back({"the ka1 file", line.ka1_file, true});
+  // Each note's copy of a ka1 file, which is itself only read.
+  if (!options.ka1_notes_path.empty()) {
+    outputs.push_back({"the note's ka1 file", options.ka1_notes_path});
+  } else if (!line.ka1_file.empty()) {
+    outputs.push_back({"the ka1 file", line.ka1_file, true});
+  }
   return outputs;
 }
 
@@ -86,6 +91,8 @@ run_result<> check_outputs(const command_line& line, const run_io& io) {
     keys.push_back(output_key(outputs[i]));
     if (keys[i].empty()) continue;  // written through: nothing is replaced
     if (keys[i] == read) return output_clash(outputs[i], std::string("the input ") + line.input);
+    if (!line.options.ka1_notes_path.empty() && keys[i] == input_key(line.ka1_file))
+      return output_clash(outputs[i], "the ka1 file " + line.ka1_file + " it copies");
     for (std::size_t earlier = 0; earlier < i; ++earlier) {
       if (keys[i] == keys[earlier]) return output_clash(outputs[i], outputs[earlier].role + " " + outputs[earlier].path);
     }

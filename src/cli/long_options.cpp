@@ -71,6 +71,11 @@ run_result<bool> apply_long_option(const char* text, run_options& options) {
     options.plot_path = value;
     return true;
   }
+  if (name == "ka1-notes") {
+    if (value.empty()) return bad_value(option, "needs a file name with {note}, as in --ka1-notes=notes/{note}.ka1");
+    options.ka1_notes_path = value;
+    return true;
+  }
   if (name == "envelopes") {
     if (value.empty()) return bad_value(option, "needs a file name, as in --envelopes=tone.csv");
     options.envelopes_path = value;

@@ -4,13 +4,18 @@
 #include "analysis/tone.hpp"
 #include "cli/envelope_run.hpp"
 #include "cli/file_clashes.hpp"
+#include "cli/output_messages.hpp"
 #include "cli/output_names.hpp"
 #include "cli/run_steps.hpp"
 #include "cli/text_stream.hpp"
 #include "cli/tone_report.hpp"
+#include "output/ka1_copy.hpp"
+#include "output/ka1_patch.hpp"
 #include "output/run_summary.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <list>
 #include <string>
@@ -69,7 +74,41 @@ command_line note_line(const command_line& line, int32_t number) {
   one.options.out_path = filled(line.options.out_path.empty() ? default_out_path(line) : line.options.out_path,
                                 note_placeholder, value);
   one.options.plot_path = filled(line.options.plot_path, note_placeholder, value);
+  one.options.ka1_notes_path = filled(line.options.ka1_notes_path, note_placeholder, value);
   return one;
+}
+
+// The ka1 file each note's levels are copied into, read once.
+run_result<std::vector<uint8_t>> ka1_source(const std::string& path) {
+  const result<std::vector<uint8_t>, ka1_unopened> bytes = read_ka1_source(path);
+  if (bytes) return *bytes;
+  const ka1_unopened& why = bytes.error();
+  std::string text;
+  if (why.error_number == EFBIG) {
+    text = "the ka1 file " + path + " is larger than " + std::to_string(largest_ka1_copied / 1024) +
+           " KB, far larger than a ka1 file: nothing was copied";
+  } else if (why.error_number == 0) {
+    text = "the ka1 file " + path + " holds " + std::to_string(why.size) + " bytes, fewer than the " +
+           std::to_string(ka1::minimum_size) + " of a ka1 file: nothing was copied";
+  } else {
+    text = "could not read the ka1 file " + path + ": " + std::strerror(why.error_number) +
+           "; each note's levels go into a copy of it";
+  }
+  return run_failure{run_fault::output_failed, text + "\n"};
+}
+
+// Each note's levels in its own copy of the ka1 file.
+int write_note_ka1(const std::vector<uint8_t>& source, const tone_reading& reading, const command_line& one,
+                   const std::string& prefix, const run_io& io) {
+  const std::string& path = one.options.ka1_notes_path;
+  const std::vector<int> levels = harmonic_levels(reading.harmonics, one.options.trunc);
+  if (const write_result written = write_ka1_copy(source, levels, path); !written) {
+    return report({run_fault::output_failed, prefix + unwritten_text(written.error().message, "the note's ka1 file",
+                                                                     path, "--ka1-notes", errno, true)},
+                  io);
+  }
+  if (io.summary != nullptr) io.summary->files.push_back(path);
+  return 0;
 }
 
 }  // namespace
@@ -81,6 +120,12 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
   const auto rate = static_cast<double>(recording.sample_rate);
   const note_search search = find_notes(recording.samples, rate, region->begin, region->end);
   if (search.notes.empty()) return report(no_note(search, *region, rate), io);
+  std::vector<uint8_t> ka1_bytes;
+  if (!line.options.ka1_notes_path.empty()) {
+    run_result<std::vector<uint8_t>> source = ka1_source(line.ka1_file);
+    if (!source) return report(source.error(), io);
+    ka1_bytes = std::move(*source);
+  }
   int status = 0;
   int32_t number = 0;
   // Each note's envelopes, written together once every note is read; a
@@ -120,6 +165,8 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
                                tone_line(*reading, rate, note_head(number, note, rate, frequency), true,
                                          note_tail(note, rate)),
                                one, note_io);
+      if (!line.options.ka1_notes_path.empty() && note_status == 0)
+        note_status = write_note_ka1(ka1_bytes, *reading, one, prefix, note_io);
       if (!line.options.envelopes_path.empty() && note_status == 0) {
         envelopes.push_back(follow_reading(*reading, recording, note.start, note.end, one, note_io));
         followed.push_back({number, &envelopes.back()});

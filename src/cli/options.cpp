@@ -94,8 +94,19 @@ result<command_line, command_line_error> checked(const command_line& line) {
                              line.options.period_from == period_source::given_frequency)) {
     return bad_value("--notes: each note's pitch is found; --period and --frequency give one for all\n");
   }
-  if (line.options.notes && !line.ka1_file.empty()) {
-    return bad_value("--notes: " + line.ka1_file + ": the levels of several notes cannot go into one ka1 file\n");
+  const std::string& copies = line.options.ka1_notes_path;
+  if (auto f = note_name("ka1-notes", copies, "notes/{note}.ka1")) return *f;
+  if (!copies.empty() && !line.options.notes) {
+    return bad_value("--ka1-notes=" + copies + ": only with --notes, which reads each note\n");
+  }
+  if (!copies.empty() && line.ka1_file.empty()) {
+    return bad_value("--ka1-notes=" + copies + ": name the ka1 file to copy after the input, as in " +
+                     "--notes --ka1-notes=" + copies + " tune.wav patch.ka1\n");
+  }
+  if (line.options.notes && !line.ka1_file.empty() && copies.empty()) {
+    return bad_value("--notes: " + line.ka1_file +
+                     ": the levels of several notes cannot go into one ka1 file; --ka1-notes=notes/{note}.ka1 "
+                     "puts each note's into a copy of it\n");
   }
   if (line.options.json && line.options.verbose) {
     return bad_value("--json: the listings of -v cannot go with it\n");

@@ -103,7 +103,8 @@ int write_outputs(const spectrum& harmonics, const command_line& line, const res
   } else {
     written_file(wave_path);
   }
-  if (!line.ka1_file.empty()) {
+  // With --ka1-notes the ka1 file is only copied, each note's copy apart.
+  if (!line.ka1_file.empty() && options.ka1_notes_path.empty()) {
     result<ka1_file, ka1_unopened> file = open_ka1_file(line.ka1_file);
     if (!file) {
       failed(ka1_unopened_text(line.ka1_file, file.error(), detailed));

@@ -75,6 +75,8 @@ std::string full_help_text() {
          "  --notes      find every note and read each as --auto does, with a\n"
          "               \"note:\" line, a table and files of its own ({note} in\n"
          "               --out and --plot: its number; default out-{note}.wav)\n"
+         "  --ka1-notes=PATH  with --notes and a ka1 file: each note's levels in a\n"
+         "               copy of it at PATH, with {note}; the file named is only read\n"
          "  --envelopes=PATH  each harmonic's level frame by frame through the note\n"
          "               (every note with --notes) as CSV; with --json, each\n"
          "               harmonic's peak, attack, decay, sustain and release\n"
