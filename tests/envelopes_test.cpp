@@ -174,6 +174,28 @@ TEST(Envelopes, EachHarmonicsAttackDecaySustainAndReleaseAreItsOwn) {
   }
 }
 
+TEST(Envelopes, ADecayingNotesReadingSaysHowFastItFell) {
+  // Every harmonic falling 20 dB a second: the reading says so; a held
+  // note says nothing.
+  std::vector<harmonic_shape> falling;
+  std::vector<harmonic_shape> holding;
+  for (int h = 1; h <= 8; ++h) {
+    falling.push_back({0.3 / h, 0.005, 20.0, std::nullopt, 20.0});
+    holding.push_back({0.3 / h, 0.005, 0.0, 0.0, 2000.0});
+  }
+  const std::vector<double> decaying = render({"decaying", 261.63, falling});
+  const std::vector<double> held = render({"held", 261.63, holding});
+  const sample_span decaying_span(decaying);
+  const sample_span held_span(held);
+  const auto fell = read_tone(decaying_span, rate, 0, decaying_span.size() - 1, tone_request{});
+  const auto stayed = read_tone(held_span, rate, 0, held_span.size() - 1, tone_request{});
+  ASSERT_TRUE(static_cast<bool>(fell));
+  ASSERT_TRUE(static_cast<bool>(stayed));
+  ASSERT_TRUE(fell->decay.has_value());
+  EXPECT_NEAR(*fell->decay, 20.0, 1.0);
+  EXPECT_FALSE(stayed->decay.has_value()) << *stayed->decay;
+}
+
 TEST(Envelopes, WhereThePitchCannotBeFollowedTheFrameSaysSo) {
   // A note, a gap of silence, then the same note: the frames in the gap
   // have no pitch, and read nothing.

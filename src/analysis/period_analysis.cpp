@@ -337,6 +337,7 @@ std::optional<period_points> lay_period_groups(const sample_source& samples, con
     const double highest = std::floor(positions.back()) + interpolation_reach;
     if (lowest < 0 || highest >= static_cast<double>(total)) continue;
     std::vector<double>& values = out.separate.emplace_back(static_cast<std::size_t>(n));
+    out.separate_starts.push_back(positions.front());
     if (moving) {
       interpolate_positions(samples, positions, values);
     } else {

@@ -28,6 +28,7 @@ struct period_points {
   // The points of each group apart, when they were laid out separately
   // (lay_period_groups): `points` is then their mean.
   std::vector<std::vector<double>> separate;
+  std::vector<double> separate_starts;  // where each group apart starts, in samples
 };
 
 // Lays whole periods of `period` samples, taken from samples first ..

@@ -1,10 +1,12 @@
 #include "analysis/tone.hpp"
 
+#include "analysis/numeric.hpp"
 #include "analysis/partials.hpp"
 #include "analysis/ranks.hpp"
 #include "analysis/stretch_analysis.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace partigen {
@@ -38,6 +40,30 @@ result<found_period, tone_failure> search_period(const sample_source& samples, d
   return failed(tone_failure::kind::no_period_near, why.reason, request.period);
 }
 
+// A fall of this much over the groups makes a tone a decaying one.
+constexpr double decaying_db = 3.0;
+
+// The slope of the line through each group's power in dB against its
+// middle, in dB per second, negated: how fast the level falls.
+std::optional<double> decay_over_groups(const period_points& taken, double sample_rate) {
+  const std::size_t groups = taken.separate.size();
+  if (groups < 3 || taken.separate_starts.size() != groups) return std::nullopt;
+  std::vector<double> db(groups);
+  for (std::size_t g = 0; g < groups; ++g) {
+    double power = 0.0;
+    for (const double v : taken.separate[g]) power += v * v;
+    if (!(power > 0.0)) return std::nullopt;
+    db[g] = 10.0 * std::log10(power);
+  }
+  const double half_span = 0.5 * taken.periods * taken.period;
+  const line_fit fit = least_squares_line(
+      groups, [&](std::size_t g) { return (taken.separate_starts[g] + half_span) / sample_rate; },
+      [&](std::size_t g) { return db[g]; });
+  const double seconds = (taken.separate_starts.back() - taken.separate_starts.front()) / sample_rate;
+  if (!(-fit.slope * seconds >= decaying_db)) return std::nullopt;
+  return -fit.slope;
+}
+
 }  // namespace
 
 result<tone_reading, tone_failure> read_tone(const sample_source& samples, double sample_rate, int64_t first,
@@ -68,6 +94,7 @@ result<tone_reading, tone_failure> read_tone(const sample_source& samples, doubl
     partial_reading partials = read_partials(reading.taken);
     reading.harmonics = std::move(partials.harmonics);
     reading.ratios = std::move(partials.ratios);
+    reading.decay = decay_over_groups(reading.taken, sample_rate);
   } else {
     reading.harmonics = harmonic_spectrum(analyse_points(reading.taken.points), reading.taken);
   }

@@ -36,6 +36,11 @@ struct tone_reading {
   // the highest rank of a tone of ranks that beat (rank_spread), 0 for
   // one rank.
   double ranks_cents = 0.0;
+  // How fast the tone's level falls over the periods read, in dB per
+  // second, where the groups were read one by one and it falls by 3 dB or
+  // more from the first group to the last (a struck or plucked note): the
+  // table is then a moment of a decaying note, the groups' mean.
+  std::optional<double> decay;
 };
 
 // Why a tone could not be read.

@@ -156,6 +156,12 @@ std::string tone_line(const tone_reading& reading, double sample_rate, const std
                   found.vibrato_rate, found.confidence, reading.ranks_cents);
     line += text;
   }
+  // A decaying note's table is a moment of it: the line says how fast it
+  // fell over the periods read.
+  if (reading.decay) {
+    std::snprintf(text, sizeof text, " decay=%.1f", *reading.decay);
+    line += text;
+  }
   return line + tail + "\n";
 }
 
@@ -176,12 +182,13 @@ int write_tone(const tone_reading& reading, const wav_recording& recording, bool
     io.summary->tone = run_summary::tone_summary{taken->period, frequency,
                                                  std::string(nearest.name) + std::to_string(nearest.octave),
                                                  nearest.cents, taken->periods, taken->groups, std::nullopt, std::nullopt,
-                                                 std::nullopt, std::nullopt};
+                                                 std::nullopt, std::nullopt, std::nullopt};
     if (found) {
       io.summary->tone->spread_cents = found->spread_cents;
       io.summary->tone->vibrato_rate = found->vibrato_rate;
       io.summary->tone->confidence = found->confidence;
       io.summary->tone->ranks_cents = reading.ranks_cents;
+      io.summary->tone->decay = reading.decay;
     }
   }
   if (options.verbose) print(point_listing(taken->points), io.out);

@@ -131,6 +131,7 @@ void add_reading(const run_summary& summary, nlohmann::ordered_json& out) {
     if (t.vibrato_rate) out["period"]["vibrato_rate"] = *t.vibrato_rate;
     if (t.confidence) out["period"]["confidence"] = *t.confidence;
     if (t.ranks_cents) out["period"]["ranks_cents"] = *t.ranks_cents;
+    if (t.decay) out["period"]["decay"] = *t.decay;
   } else {
     out["period"] = nullptr;
   }

@@ -38,6 +38,8 @@ struct run_summary {
     // The cents between the lowest and the highest rank, 0 for one rank,
     // where the period was searched for.
     std::optional<double> ranks_cents;
+    // dB per second the level fell over the periods read, for a decaying note.
+    std::optional<double> decay;
   };
   struct harmonic {
     int32_t number = 0;
