@@ -96,6 +96,102 @@ std::optional<notes_heard> notes_in(const sample_source& samples, double sample_
   return out;
 }
 
+// The level of the region every 10 ms: a pass that costs little beside
+// the search for notes, which follows the pitch frame by frame.
+constexpr double block_seconds = 0.01;
+// A rise of this much within three blocks is an onset; a drop this far
+// under the loudest block is silence; the loud part is within
+// `loud_db` of it.
+constexpr double onset_db = 9.0;
+constexpr double silent_db = 45.0;
+constexpr double loud_db = 30.0;
+constexpr std::size_t onset_blocks = 3;
+constexpr std::size_t gap_blocks = 3;
+// The loud part is probed at this many places, each this many periods of
+// the tone read long, where within `probed_db` of the loudest block; a
+// probe that correlates less than `still_the_note` with itself a period
+// later holds something else (vibrato of a semitone keeps far above it).
+constexpr int probes = 12;
+constexpr int64_t probe_periods = 4;
+constexpr double probed_db = 20.0;
+constexpr double still_the_note = 0.5;
+
+std::vector<double> block_levels(const sample_source& samples, int64_t first, int64_t last, int64_t block) {
+  std::vector<double> levels;
+  std::vector<double> values(static_cast<std::size_t>(block));
+  for (int64_t from = first; from + block - 1 <= last; from += block) {
+    samples.read(from, values);
+    double sum = 0.0;
+    double square = 0.0;
+    for (const double v : values) {
+      sum += v;
+      square += v * v;
+    }
+    const double n = static_cast<double>(block);
+    const double power = square / n - (sum / n) * (sum / n);
+    levels.push_back(power > 0.0 ? 10.0 * std::log10(power) : -300.0);
+  }
+  return levels;
+}
+
+// Whether a stretch of `count` samples from `from` repeats after `lag`
+// samples: the correlation of the two, each scaled to the same energy.
+double repeats_after(const sample_source& samples, int64_t from, int64_t count, int64_t lag) {
+  const std::vector<double> x = samples.values(from, count + lag);
+  double xy = 0.0;
+  double xx = 0.0;
+  double yy = 0.0;
+  for (int64_t i = 0; i < count; ++i) {
+    const double a = x[at(i)];
+    const double b = x[at(i + lag)];
+    xy += a * b;
+    xx += a * a;
+    yy += b * b;
+  }
+  return xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+}
+
+// Whether the region may hold more than the note read, from its level
+// and from whether it repeats at the period read, both cheap beside the
+// search for notes, which follows the pitch frame by frame: an onset
+// after the first, a silence between sounds, or a loud stretch that does
+// not repeat at the period read (a legato change of pitch leaves the
+// level as it was).
+bool may_hold_several(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
+                      const tone_reading& reading) {
+  const auto block = std::max<int64_t>(1, static_cast<int64_t>(block_seconds * sample_rate));
+  const std::vector<double> levels = block_levels(samples, first, last, block);
+  if (levels.size() < 2 * onset_blocks) return false;
+  const double loudest = *std::max_element(levels.begin(), levels.end());
+  std::size_t loud_first = 0;
+  while (levels[loud_first] < loudest - loud_db) ++loud_first;
+  std::size_t loud_last = levels.size() - 1;
+  while (levels[loud_last] < loudest - loud_db) --loud_last;
+  std::size_t quiet = 0;
+  for (std::size_t i = loud_first + 1; i <= loud_last; ++i) {
+    if (levels[i] < loudest - silent_db) {
+      if (++quiet >= gap_blocks) return true;
+      continue;
+    }
+    quiet = 0;
+    if (i >= loud_first + 2 * onset_blocks && levels[i] > loudest - loud_db) {
+      const double before = *std::min_element(levels.begin() + static_cast<std::ptrdiff_t>(i - onset_blocks),
+                                              levels.begin() + static_cast<std::ptrdiff_t>(i));
+      if (levels[i] - before >= onset_db) return true;
+    }
+  }
+  const auto lag = static_cast<int64_t>(std::llround(reading.taken.period));
+  const int64_t span = std::max<int64_t>(probe_periods * lag, block);
+  for (int p = 0; p < probes; ++p) {
+    const std::size_t i = loud_first + (loud_last - loud_first) * static_cast<std::size_t>(p) / (probes - 1);
+    if (levels[i] < loudest - probed_db) continue;
+    const int64_t from = first + static_cast<int64_t>(i) * block;
+    if (from + span + lag - 1 > last) continue;
+    if (repeats_after(samples, from, span, lag) < still_the_note) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<notes_heard> notes_around(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
@@ -103,6 +199,7 @@ std::optional<notes_heard> notes_around(const sample_source& samples, double sam
   if (!reading.found || last <= first) return std::nullopt;
   const double region = static_cast<double>(last - first + 1);
   if (static_cast<double>(reading.found->steady_count) >= steady_share_of_one_note * region) return std::nullopt;
+  if (!may_hold_several(samples, sample_rate, first, last, reading)) return std::nullopt;
   return notes_in(samples, sample_rate, first, last, 0.5 * (reading.taken.first + reading.taken.end));
 }
 

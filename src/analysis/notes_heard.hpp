@@ -23,8 +23,12 @@ struct notes_heard {
 
 // The notes of samples first..last, where `reading` (a reading of that
 // region) leaves room for more than one: where the part it took its
-// periods from covers less than half the region. Empty where the region
-// holds one note or none.
+// periods from covers less than half the region, and the region's level
+// (an onset after the first, a silence between sounds) or a loud stretch
+// that does not repeat at the period read says it may. Those two looks
+// cost little; the search for notes, which follows the pitch frame by
+// frame, runs only after them. Empty where the region holds one note or
+// none.
 std::optional<notes_heard> notes_around(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
                                         const tone_reading& reading);
 
