@@ -139,21 +139,23 @@ harmonic_envelopes follow_harmonics(const sample_source& samples, double sample_
                                   periods_per_frame / along.frequency);
     frame.magnitude.assign(at(harmonics), 0.0);
     windows[at(i)] = periods_per_frame / (along.frequency * sample_rate);
-    // The partials below half the rate, and the gaps between them.
-    std::vector<cplx> partials;
-    std::vector<double> partial_ratios;
-    std::vector<cplx> gaps;
+    // The partials below half the rate, and the gaps between them, summed
+    // together.
     std::vector<double> gap_ratios;
+    std::vector<double> partial_ratios;
     for (int32_t h = 0; h <= harmonics; ++h) {
       const double gap = 0.5 * (ratios[at(h)] + ratios[at(h + 1)]);
-      const bool gap_heard = gap * along.frequency < 0.5;
-      gaps.push_back(gap_heard ? weighted.partial(gap, along) : cplx{0.0, 0.0});
-      gap_ratios.push_back(gap_heard ? gap : 0.0);
-      if (h == 0) continue;
-      const bool heard = ratios[at(h)] * along.frequency < 0.5;
-      partials.push_back(heard ? weighted.partial(ratios[at(h)], along) : cplx{0.0, 0.0});
-      partial_ratios.push_back(heard ? ratios[at(h)] : 0.0);
+      gap_ratios.push_back(gap * along.frequency < 0.5 ? gap : 0.0);
+      if (h >= 1) partial_ratios.push_back(ratios[at(h)] * along.frequency < 0.5 ? ratios[at(h)] : 0.0);
     }
+    std::vector<double> every = gap_ratios;
+    every.insert(every.end(), partial_ratios.begin(), partial_ratios.end());
+    std::vector<cplx> sums(every.size());
+    weighted.partials(every, along, sums);
+    for (std::size_t k = 0; k < every.size(); ++k)
+      if (!(every[k] > 0.0)) sums[k] = {0.0, 0.0};
+    std::vector<cplx> gaps(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(gap_ratios.size()));
+    std::vector<cplx> partials(sums.begin() + static_cast<std::ptrdiff_t>(gap_ratios.size()), sums.end());
     take_out_leakage(partials, partial_ratios, gaps, gap_ratios, periods_per_frame);
     std::vector<double>& between = noise[at(i)];
     between.assign(at(harmonics) + 1, 0.0);

@@ -31,6 +31,8 @@ class weighted_frame {
   // `pitch`; scaled so that a sine of amplitude a at that partial reads a
   // complex value of magnitude a.
   cplx partial(double ratio, local_pitch pitch) const;
+  // The same for each of `ratios`, into `out` (as many).
+  void partials(std::span<const double> ratios, local_pitch pitch, std::span<cplx> out) const;
 
  private:
   double offset_ = 0.0;  // the first weighted sample's distance from the centre, in samples
