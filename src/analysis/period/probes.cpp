@@ -70,7 +70,11 @@ prober::prober(const region_signal& x, int32_t shortest, int32_t longest, int64_
       later_(at(lags())) {}
 
 std::vector<probe> prober::measure(const std::vector<int64_t>& starts) {
+  // Sized before the probes' scratch comes and goes: grown after it, the
+  // list would land where that scratch was, above the room the prober
+  // gives back, and split the heap for the rest of the run.
   std::vector<probe> found;
+  found.reserve(starts.size());
   for (std::size_t i = 0; i < starts.size(); i += 2) {
     const bool both = i + 1 < starts.size();
     x_.copy(starts[i], length(), first_samples_);
