@@ -131,7 +131,9 @@ probe prober::analyse(int64_t start) {
   from = std::max(from, shortest_);
   if (from >= longest_) return p;
   const int32_t grid = 4 * (longest_ - from) + 1;
-  std::vector<double> coarse(at(grid));
+  // Both filled whole below (every quarter lag; every sum read), so never
+  // zeroed first.
+  sample_buffer coarse(at(grid));
   // Whole lags as they are; lags from + m + q / 4 from the cross sums
   // interpolated with the weights of that fraction.
   for (int32_t m = 0; 4 * m < grid; ++m) {
@@ -139,7 +141,7 @@ probe prober::analyse(int64_t start) {
     coarse[at(4 * m)] = normalised(cross_[here], first_energy_, later_[here]);
   }
   std::array<double, interpolation_taps> w;
-  std::vector<double> sums(at(longest_ - from + 1));
+  sample_buffer sums(at(longest_ - from + 1));
   for (int32_t q = 1; q < 4; ++q) {
     const double fraction = q / 4.0;
     interpolation_weights(fraction, w.data());
