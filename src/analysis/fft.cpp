@@ -54,6 +54,14 @@ struct length_multipliers {
 
   void form(const pass_plan& plan, int32_t passes) {
     values.clear();
+    // Sized once: grown by doubling, the vector would leave a trail of
+    // freed blocks that the heap cannot reuse for the next, larger one.
+    std::size_t total = 0;
+    for (int32_t p = 0; p < passes; ++p) {
+      const pass_shape& shape = plan[static_cast<std::size_t>(p)];
+      total += static_cast<std::size_t>(shape.after) * static_cast<std::size_t>(shape.now);
+    }
+    values.reserve(total);
     for (int32_t p = 0; p < passes; ++p) {
       const pass_shape& shape = plan[static_cast<std::size_t>(p)];
       start[static_cast<std::size_t>(p)] = values.size();

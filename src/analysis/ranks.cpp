@@ -3,7 +3,6 @@
 #include "analysis/numeric.hpp"
 #include "analysis/real_transform.hpp"
 #include "analysis/spectral_window.hpp"
-#include "common/unzeroed_allocator.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -103,8 +102,10 @@ double rank_spread(const sample_source& samples, const found_period& found) {
     bands.push_back({lo, hi, 0.0});
   }
   // The level of each bin a band reads (its own and the one beside either
-  // end), in dB; the bins between the bands are never touched.
-  std::vector<double, unzeroed_allocator<double>> level(at(n / 2));
+  // end), in dB; the bins between the bands are never touched. It lies in
+  // the transform's spare room, which the peak of a long recording's run
+  // would otherwise have to find a quarter of a megabyte more for.
+  const std::span<double> level = transform.spare_room().first(at(n / 2));
   std::size_t next = 0;
   transform.walk_bins([&](int32_t k, const cplx& z) {
     while (next < bands.size() && k > bands[next].hi + 1) ++next;

@@ -27,6 +27,11 @@ std::span<double> real_transform::values_room(int32_t n) {
 
 void real_transform::forward_in_place() { packed_ = fft(data_.data(), other_.data(), n_ / 2); }
 
+std::span<double> real_transform::spare_room() {
+  cplx* spare = packed_ == data_.data() ? other_.data() : data_.data();
+  return {reinterpret_cast<double*>(spare), 2 * data_.size()};
+}
+
 void real_transform::forward(std::span<const double> values) {
   const std::span<double> room = values_room(static_cast<int32_t>(values.size()));
   std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(room.size()), room.begin());

@@ -30,6 +30,12 @@ class real_transform {
   std::span<double> values_room(int32_t n);
   void forward_in_place();
 
+  // Room for n doubles beside the bins of the last transform (the array
+  // its passes wrote before the last), free until the next transform: what
+  // a caller derives from the bins can lie there instead of in room of its
+  // own.
+  std::span<double> spare_room();
+
   // Bins 0 .. n/2 - 1 of the last transform, in order: take(k, bin). The
   // turn e^(-2 pi i k / n) advances by a fixed step from one bin to the
   // next, as the bins are walked in order.

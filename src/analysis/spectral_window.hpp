@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <vector>
 
 namespace partigen {
 
@@ -10,5 +12,18 @@ namespace partigen {
 // side lobes 92 dB down, below any line that counts, where a Hann window's
 // would count as lines of their own beside a strong one.
 void apply_blackman_harris(std::span<double> values);
+
+// The same window for frame after frame of n values: its weights formed
+// once (the first (n + 1) / 2 of them; it is symmetric), then applied to
+// each frame. The products are those of apply_blackman_harris.
+class blackman_harris_window {
+ public:
+  explicit blackman_harris_window(std::size_t n);
+  // `values` holds n values.
+  void apply(std::span<double> values) const;
+
+ private:
+  std::vector<double> half_;
+};
 
 }  // namespace partigen

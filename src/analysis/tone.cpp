@@ -68,37 +68,39 @@ std::optional<double> decay_over_groups(const period_points& taken, double sampl
 
 result<tone_reading, tone_failure> read_tone(const sample_source& samples, double sample_rate, int64_t first,
                                              int64_t last, const tone_request& request) {
-  tone_reading reading;
+  // The reading is put together at the end, from what each step gives:
+  // made first, its points and its spectrum would each take room of their
+  // own only to be replaced.
+  std::optional<found_period> found;
+  double ranks_cents = 0.0;
   std::optional<period_points> taken;
   if (request.source == tone_request::period_from::exact) {
     taken = resample_periods(samples, request.period, first, last - first + 1);
   } else {
     if (request.source == tone_request::period_from::hint && request.period > max_points)
       return failed(tone_failure::kind::does_not_fit, no_period::too_short, request.period);
-    result<found_period, tone_failure> found = search_period(samples, sample_rate, first, last, request);
-    if (!found) return found.error();
-    reading.found = std::move(*found);
+    result<found_period, tone_failure> search = search_period(samples, sample_rate, first, last, request);
+    if (!search) return search.error();
+    found = std::move(*search);
     // The ranks' long spectrum first: the room it gives back holds the
     // groups, which would otherwise lie beside it.
-    reading.ranks_cents = rank_spread(samples, *reading.found);
-    taken = lay_period_groups(samples, *reading.found);
+    ranks_cents = rank_spread(samples, *found);
+    taken = lay_period_groups(samples, *found);
   }
   if (!taken) {
-    const double period = reading.found ? reading.found->period : request.period;
+    const double period = found ? found->period : request.period;
     return failed(tone_failure::kind::does_not_fit, no_period::too_short, period);
   }
-  reading.taken = std::move(*taken);
   // Groups laid out apart are read partial by partial; a sum of groups is
   // read at the harmonics' bins.
-  if (!reading.taken.separate.empty()) {
-    partial_reading partials = read_partials(reading.taken);
-    reading.harmonics = std::move(partials.harmonics);
-    reading.ratios = std::move(partials.ratios);
-    reading.decay = decay_over_groups(reading.taken, sample_rate);
-  } else {
-    reading.harmonics = harmonic_spectrum(analyse_points(reading.taken.points), reading.taken);
+  if (!taken->separate.empty()) {
+    partial_reading partials = read_partials(*taken);
+    const std::optional<double> decay = decay_over_groups(*taken, sample_rate);
+    return tone_reading{std::move(*taken), std::move(found), std::move(partials.harmonics),
+                        std::move(partials.ratios), ranks_cents, decay};
   }
-  return reading;
+  spectrum harmonics = harmonic_spectrum(analyse_points(taken->points), *taken);
+  return tone_reading{std::move(*taken), std::move(found), std::move(harmonics), {}, ranks_cents, std::nullopt};
 }
 
 }  // namespace partigen

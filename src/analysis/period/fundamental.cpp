@@ -197,12 +197,15 @@ std::vector<spectral_peak> spectral_peaks(const region_signal& x, region_part pa
   const int64_t frames = std::clamp<int64_t>((part.count - frame) / half + 1, 1, most_frames);
   std::vector<double> power(at(half), 0.0);
   real_transform transform;
-  sample_buffer samples;
+  // Formed once for the frames, all of one length.
+  const blackman_harris_window window(at(frame));
   for (int64_t i = 0; i < frames; ++i) {
     const int64_t from = part.first + (frames > 1 ? i * (part.count - frame) / (frames - 1) : (part.count - frame) / 2);
-    x.copy(from, frame, samples);
-    apply_blackman_harris(samples);
-    transform.forward(samples);
+    // Read straight into the transform's room: no copy, no room besides.
+    const std::span<double> samples = transform.values_room(frame);
+    x.copy(from, samples);
+    window.apply(samples);
+    transform.forward_in_place();
     transform.walk_bins([&](int32_t k, const cplx& z) { power[at(k)] += z.re * z.re + z.im * z.im; });
   }
   std::vector<double> level(at(half));

@@ -83,7 +83,7 @@ peak best_lag_between(const double* a, const double* later, int64_t width, int64
   const lag_correlation c(a, later, width, low, high, exact);
   constexpr double step = 0.125;
   const auto count = static_cast<int32_t>(static_cast<double>(high - low) / step) + 1;
-  std::vector<double> value(static_cast<std::size_t>(count));
+  sample_buffer value(static_cast<std::size_t>(count));  // filled whole next
   for (int32_t i = 0; i < count; ++i)
     value[static_cast<std::size_t>(i)] = c.rough(static_cast<double>(low) + i * step);
   std::array<int32_t, 2> tops{-1, -1};

@@ -54,8 +54,9 @@ class lag_correlation {
  private:
   int64_t low_;
   int32_t span_;
-  std::vector<double> cross_;
-  std::vector<double> later_;
+  // Filled whole as they are sized: never zeroed first.
+  sample_buffer cross_;
+  sample_buffer later_;
   static constexpr std::size_t band = interpolation_taps;
   std::vector<double> band_;
   double energy_ = 0.0;

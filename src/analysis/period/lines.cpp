@@ -25,13 +25,15 @@ line_verdict weigh_lines(const region_signal& x, region_part part, double period
   // The four-term Blackman-Harris window: its side lobes lie 92 dB down,
   // far below the weakest line that counts, where a Hann window's would
   // count as lines of their own beside a strong one.
-  sample_buffer samples = x.window(part.first + (part.count - n) / 2, n);
+  // The samples are read straight into the transform's room, and the
+  // levels go beside its bins: no room of their own for either.
+  real_transform transform;
+  const std::span<double> samples = transform.values_room(n);
+  x.copy(part.first + (part.count - n) / 2, samples);
   const int32_t half = n / 2;
   apply_blackman_harris(samples);
-  real_transform transform;
-  transform.forward(samples);
-  // The samples are in the transform now: their room holds the levels.
-  std::span<double> level(samples.data(), at(half));  // natural log of the power
+  transform.forward_in_place();
+  const std::span<double> level = transform.spare_room().first(at(half));  // natural log of the power
   transform.walk_bins([&](int32_t k, const cplx& z) { level[at(k)] = std::log(z.re * z.re + z.im * z.im + 1e-300); });
   struct line {
     double frequency;  // cycles per sample

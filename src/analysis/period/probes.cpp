@@ -64,28 +64,54 @@ prober::prober(const region_signal& x, int32_t shortest, int32_t longest, int64_
       size_(power_of_two_from(length())),
       data_(at(size_)),
       other_(at(size_)),
-      first_product_(at(size_)),
-      second_product_(at(size_)),
+      products_(at(size_)),
       cross_(at(lags())),
       later_(at(lags())) {}
 
+template <class Take>
+void prober::cross_product(const sample_buffer& samples, Take&& take) {
+  const double* x = samples.data();
+  // Each pass of the transform fills the array it writes: other_ needs no
+  // clearing.
+  for (int64_t t = 0; t < size_; ++t) {
+    const double a = t < width_ ? x[reach + t] : 0.0;
+    const double b = t < length() ? x[t] : 0.0;
+    data_[at(t)] = {a, b};
+  }
+  const cplx* z = fft(data_.data(), other_.data(), size_);
+  for (int32_t k = 0; k < size_; ++k) {
+    const cplx p = z[k];
+    const cplx q = z[k == 0 ? 0 : size_ - k];
+    const cplx a{(p.re + q.re) / 2.0, (p.im - q.im) / 2.0};
+    const cplx b{(p.im + q.im) / 2.0, (q.re - p.re) / 2.0};
+    take(k, cplx{a.re * b.re + a.im * b.im, -(a.re * b.im - a.im * b.re)});
+  }
+}
+
 std::vector<probe> prober::measure(const std::vector<int64_t>& starts) {
+  // Sized before the probes' scratch comes and goes: grown after it, the
+  // list would land where that scratch was, above the room the prober
+  // gives back, and split the heap for the rest of the run.
   std::vector<probe> found;
+  found.reserve(starts.size());
   for (std::size_t i = 0; i < starts.size(); i += 2) {
     const bool both = i + 1 < starts.size();
     x_.copy(starts[i], length(), first_samples_);
-    cross_product(first_samples_, first_product_);
+    cross_product(first_samples_, [&](int32_t k, const cplx& f) { products_[at(k)] = f; });
+    // The second product joins the first as it is formed, f - i s, with
+    // s = 0 where there is no second probe: no room of its own.
+    const auto join = [&](int32_t k, const cplx& s) {
+      const cplx f = products_[at(k)];
+      products_[at(k)] = {f.re + s.im, f.im - s.re};
+    };
     if (both) {
       x_.copy(starts[i + 1], length(), second_samples_);
-      cross_product(second_samples_, second_product_);
+      cross_product(second_samples_, join);
+    } else {
+      for (int32_t k = 0; k < size_; ++k) join(k, cplx{0.0, 0.0});
     }
-    for (int32_t k = 0; k < size_; ++k) {
-      const cplx f = first_product_[at(k)];
-      const cplx s = both ? second_product_[at(k)] : cplx{0.0, 0.0};
-      data_[at(k)] = {f.re + s.im, f.im - s.re};  // f - i s
-      other_[at(k)] = {0.0, 0.0};
-    }
-    const cplx* back = fft(data_.data(), other_.data(), size_);
+    // The products' transforms are spent: their room takes the passes.
+    const cplx* back = fft(products_.data(), data_.data(), size_);
     for (std::size_t j = 0; j < (both ? 2u : 1u); ++j) {
       // Offset i in b is lag i - reach.
       for (int32_t l = 0; l < lags(); ++l) cross_[at(l)] = (j == 0 ? back[l].re : -back[l].im) / size_;
@@ -105,7 +131,9 @@ probe prober::analyse(int64_t start) {
   from = std::max(from, shortest_);
   if (from >= longest_) return p;
   const int32_t grid = 4 * (longest_ - from) + 1;
-  std::vector<double> coarse(at(grid));
+  // Both filled whole below (every quarter lag; every sum read), so never
+  // zeroed first.
+  sample_buffer coarse(at(grid));
   // Whole lags as they are; lags from + m + q / 4 from the cross sums
   // interpolated with the weights of that fraction.
   for (int32_t m = 0; 4 * m < grid; ++m) {
@@ -113,7 +141,7 @@ probe prober::analyse(int64_t start) {
     coarse[at(4 * m)] = normalised(cross_[here], first_energy_, later_[here]);
   }
   std::array<double, interpolation_taps> w;
-  std::vector<double> sums(at(longest_ - from + 1));
+  sample_buffer sums(at(longest_ - from + 1));
   for (int32_t q = 1; q < 4; ++q) {
     const double fraction = q / 4.0;
     interpolation_weights(fraction, w.data());
@@ -202,24 +230,6 @@ double prober::line_share(int64_t start) {
 double prober::value(double lag) const {
   // cross_[i] and later_[i] belong to lag i - reach.
   return interpolated_correlation(cross_.data(), later_.data(), -reach, first_energy_, lag);
-}
-
-void prober::cross_product(const sample_buffer& samples, std::vector<cplx>& out) {
-  const double* x = samples.data();
-  for (int64_t t = 0; t < size_; ++t) {
-    const double a = t < width_ ? x[reach + t] : 0.0;
-    const double b = t < length() ? x[t] : 0.0;
-    data_[at(t)] = {a, b};
-    other_[at(t)] = {0.0, 0.0};
-  }
-  const cplx* z = fft(data_.data(), other_.data(), size_);
-  for (int32_t k = 0; k < size_; ++k) {
-    const cplx p = z[k];
-    const cplx q = z[k == 0 ? 0 : size_ - k];
-    const cplx a{(p.re + q.re) / 2.0, (p.im - q.im) / 2.0};
-    const cplx b{(p.im + q.im) / 2.0, (q.re - p.re) / 2.0};
-    out[at(k)] = {a.re * b.re + a.im * b.im, -(a.re * b.im - a.im * b.re)};
-  }
 }
 
 void prober::energies(const sample_buffer& samples) {

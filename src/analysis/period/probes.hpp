@@ -92,8 +92,10 @@ class prober {
   // the probe's samples, whose transform back is the cross sums
   // of the first with the second `lag` later, for lag -reach .. longest +
   // reach: both stretches packed as the real and imaginary parts of one
-  // transform. Conjugated, for the way back by the same transform.
-  void cross_product(const sample_buffer& samples, std::vector<cplx>& out);
+  // transform. Conjugated, for the way back by the same transform. Bin k
+  // goes to take(k, product).
+  template <class Take>
+  void cross_product(const sample_buffer& samples, Take&& take);
   // The energies of the probe's samples: of its first stretch, and of the
   // stretch `lag` later for every lag.
   void energies(const sample_buffer& samples);
@@ -105,8 +107,10 @@ class prober {
   int32_t size_;
   std::vector<cplx> data_;
   std::vector<cplx> other_;
-  std::vector<cplx> first_product_;
-  std::vector<cplx> second_product_;
+  // The first probe's product less i times the second's: both go back
+  // through one transform, the first as its real part and the second as
+  // its imaginary part.
+  std::vector<cplx> products_;
   std::vector<double> cross_;
   std::vector<double> later_;
   sample_buffer local_;           // the samples for line_share

@@ -9,6 +9,10 @@ namespace period_stages {
 
 void region_signal::copy(int64_t from, int64_t count, sample_buffer& out) const {
   out.resize(at(count));
+  copy(from, out);
+}
+
+void region_signal::copy(int64_t from, std::span<double> out) const {
   samples_.read(first_ + from, out);
   for (double& v : out) v -= mean_;
 }

@@ -7,6 +7,7 @@
 #include "common/sample_source.hpp"
 
 #include <cstdint>
+#include <span>
 
 namespace partigen {
 
@@ -24,6 +25,9 @@ class region_signal {
 
   // x[from .. from + count), which must lie inside the region.
   void copy(int64_t from, int64_t count, sample_buffer& out) const;
+  // x[from .. from + out.size()) into room the caller holds (a transform's
+  // own, say), which must lie inside the region.
+  void copy(int64_t from, std::span<double> out) const;
   // The same through the filter (-1, 4, 10, 4, -1) / 16, which keeps
   // three quarters of the amplitude at a quarter of the sample rate and
   // falls to nothing at half of it: noise there, which interpolation
