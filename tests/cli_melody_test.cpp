@@ -147,8 +147,17 @@ std::vector<std::vector<std::string>> csv_rows(const std::vector<uint8_t>& bytes
 TEST(CliMelody, EnvelopesFollowEveryHarmonicOfEveryNote) {
   temp_dir dir;
   write_file(dir.file("tune.wav"), three_notes());
-  const program_result run = run_partigen({"--notes", "-t4", "--envelopes=env.csv", "tune.wav"}, dir.path());
+  const program_result run =
+      run_partigen({"--notes", "-t4", "--envelopes=env.csv", "--envelope-plot=env.svg", "tune.wav"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
+  // The picture: every note marked, each harmonic a line through each.
+  const std::vector<uint8_t> svg_bytes = read_file(dir.file("env.svg"));
+  const std::string svg(svg_bytes.begin(), svg_bytes.end());
+  for (const char* mark : {">note 1<", ">note 2<", ">note 3<", ">harmonic 4<"})
+    EXPECT_NE(svg.find(mark), std::string::npos) << mark;
+  std::size_t lines = 0;
+  for (std::size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1)) ++lines;
+  EXPECT_EQ(lines, 12u);
   const auto rows = csv_rows(read_file(dir.file("env.csv")));
   ASSERT_GT(rows.size(), 100u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"note", "time", "frequency", "h1", "h2", "h3", "h4"}));
@@ -205,6 +214,7 @@ TEST(CliMelody, WhatNotesRefusesWritesNothing) {
       {{"--notes", "silent.wav"}, 12, "no note in samples 0 to 44099: they are silent"},
       {{"--envelopes=e.csv", "in.wav"}, 21, "the harmonics are followed along the tone's pitch; give --auto"},
       {{"--notes", "--envelopes=e{note}.csv", "in.wav"}, 21, "the envelopes of every note go into one file"},
+      {{"--envelope-plot=e.svg", "in.wav"}, 21, "the harmonics are followed along the tone's pitch; give --auto"},
       {{"--auto", "--envelopes=in.wav", "in.wav"}, 10, "the envelopes in.wav is also the input in.wav"},
       {{"--notes", "in.wav", "k.ka1"}, 21, "--ka1-notes=notes/{note}.ka1 puts each note's into a copy of it"},
       {{"--auto", "--ka1-notes=n.ka1", "in.wav", "k.ka1"}, 21, "--ka1-notes=n.ka1: only with --notes"},

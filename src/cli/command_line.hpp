@@ -34,6 +34,7 @@ struct run_options {
   int32_t jobs = 0;        // inputs of --each analysed at once; 0: one per processor
   bool notes = false;      // every note of the recording found and read on its own
   std::string envelopes_path;  // each harmonic frame by frame, as CSV; empty: none
+  std::string envelope_plot_path;  // the envelopes drawn as SVG; empty: none
   std::string ka1_notes_path;  // with --notes: each note's levels in a copy of the ka1 file, here ({note})
 
   // Whether the recording is read by the general reader.

@@ -52,6 +52,8 @@ std::vector<each_input> inputs_of(const command_line& line) {
     if (!line.options.plot_path.empty()) one.line.options.plot_path = each_output_path(line.options.plot_path, input);
     if (!line.options.envelopes_path.empty())
       one.line.options.envelopes_path = each_output_path(line.options.envelopes_path, input);
+    if (!line.options.envelope_plot_path.empty())
+      one.line.options.envelope_plot_path = each_output_path(line.options.envelope_plot_path, input);
     if (!line.options.json) one.header = std::string("file: ") + input + "\n";
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(input, error);

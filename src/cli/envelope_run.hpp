@@ -19,8 +19,12 @@ namespace partigen {
 harmonic_envelopes follow_reading(const tone_reading& reading, const wav_recording& recording, int64_t first,
                                   int64_t last, const command_line& line, const run_io& io);
 
-// Writes the envelopes of the notes to the file --envelopes names. Returns
-// the status.
+// Whether the command line asks for the envelopes: as values, as a
+// picture, or both.
+bool envelopes_wanted(const command_line& line);
+
+// Writes the envelopes of the notes to the file --envelopes names and
+// draws them into the one --envelope-plot names. Returns the status.
 int write_envelopes(std::span<const numbered_envelopes> notes, const wav_recording& recording,
                     const command_line& line, const run_io& io);
 

@@ -40,6 +40,7 @@ std::vector<output_file> outputs_of(const command_line& line, const run_io& io) 
   outputs.push_back({"the resynthesis", options.out_path.empty() ? io.wave_path : options.out_path});
   if (!options.plot_path.empty()) outputs.push_back({"the picture", options.plot_path});
   if (!options.envelopes_path.empty()) outputs.push_back({"the envelopes", options.envelopes_path});
+  if (!options.envelope_plot_path.empty()) outputs.push_back({"the envelopes' picture", options.envelope_plot_path});
   // Each note's copy of a ka1 file, which is itself only read.
   if (!options.ka1_notes_path.empty()) {
     outputs.push_back({"the note's ka1 file", options.ka1_notes_path});

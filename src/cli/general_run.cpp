@@ -134,7 +134,7 @@ int analyse_tone(const wav_recording& recording, const file_bytes& file, const c
   }
   const int status =
       write_tone(*reading, recording, file.shrank(), tone_line(*reading, rate, "tone: ", false, tail), line, io);
-  if (options.envelopes_path.empty() || status != exit_status::success) return status;
+  if (!envelopes_wanted(line) || status != exit_status::success) return status;
   const harmonic_envelopes envelopes = follow_reading(*reading, recording, region->begin, region->end, line, io);
   const numbered_envelopes note{1, &envelopes};
   return write_envelopes(std::span(&note, 1), recording, line, io);

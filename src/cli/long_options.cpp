@@ -76,6 +76,11 @@ run_result<bool> apply_long_option(const char* text, run_options& options) {
     options.ka1_notes_path = value;
     return true;
   }
+  if (name == "envelope-plot") {
+    if (value.empty()) return bad_value(option, "needs a file name, as in --envelope-plot=envelopes.svg");
+    options.envelope_plot_path = value;
+    return true;
+  }
   if (name == "envelopes") {
     if (value.empty()) return bad_value(option, "needs a file name, as in --envelopes=tone.csv");
     options.envelopes_path = value;

@@ -167,7 +167,7 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
                                one, note_io);
       if (!line.options.ka1_notes_path.empty() && note_status == 0)
         note_status = write_note_ka1(ka1_bytes, *reading, one, prefix, note_io);
-      if (!line.options.envelopes_path.empty() && note_status == 0) {
+      if (envelopes_wanted(line) && note_status == 0) {
         envelopes.push_back(follow_reading(*reading, recording, note.start, note.end, one, note_io));
         followed.push_back({number, &envelopes.back()});
       }

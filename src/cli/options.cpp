@@ -53,6 +53,7 @@ result<command_line, command_line_error> checked(const command_line& line) {
   if (auto f = needs_name("out", line.options.out_path, "res/{name}.wav")) return *f;
   if (auto f = needs_name("plot", line.options.plot_path, "res/{name}.svg")) return *f;
   if (auto f = needs_name("envelopes", line.options.envelopes_path, "res/{name}.csv")) return *f;
+  if (auto f = needs_name("envelope-plot", line.options.envelope_plot_path, "res/{name}.svg")) return *f;
   // Without --each, {name} would be taken as it is, as part of the file's name.
   const auto stray_name = [&](const char* option, const std::string& path, const char* example) -> std::optional<command_line_error> {
     if (!line.each.empty() || path.find("{name}") == std::string::npos) return std::nullopt;
@@ -62,6 +63,7 @@ result<command_line, command_line_error> checked(const command_line& line) {
   if (auto f = stray_name("out", line.options.out_path, "tone.wav")) return *f;
   if (auto f = stray_name("plot", line.options.plot_path, "tone.svg")) return *f;
   if (auto f = stray_name("envelopes", line.options.envelopes_path, "tone.csv")) return *f;
+  if (auto f = stray_name("envelope-plot", line.options.envelope_plot_path, "tone.svg")) return *f;
   if (line.each.empty() && line.options.jobs != 0) {
     return bad_value(
         "--jobs=" + std::to_string(line.options.jobs) + ": only with --each, which runs several inputs\n");
@@ -82,13 +84,16 @@ result<command_line, command_line_error> checked(const command_line& line) {
   };
   if (auto f = note_name("out", line.options.out_path, "notes/{note}.wav")) return *f;
   if (auto f = note_name("plot", line.options.plot_path, "notes/{note}.svg")) return *f;
-  const std::string& envelopes = line.options.envelopes_path;
-  if (envelopes.find(note_placeholder) != std::string::npos) {
-    return bad_value("--envelopes=" + envelopes + ": the envelopes of every note go into one file, each row naming its note\n");
-  }
-  if (!envelopes.empty() && !line.options.notes && line.options.period_from == period_source::stretch) {
-    return bad_value("--envelopes=" + envelopes +
-                     ": the harmonics are followed along the tone's pitch; give --auto, --notes, --period or --frequency\n");
+  for (const auto& [option, path] : {std::pair{"envelopes", line.options.envelopes_path},
+                                     std::pair{"envelope-plot", line.options.envelope_plot_path}}) {
+    const std::string named = std::string("--") + option + "=" + path;
+    if (path.find(note_placeholder) != std::string::npos) {
+      return bad_value(named + ": the envelopes of every note go into one file, each note marked in it\n");
+    }
+    if (!path.empty() && !line.options.notes && line.options.period_from == period_source::stretch) {
+      return bad_value(named + ": the harmonics are followed along the tone's pitch; give --auto, --notes, --period "
+                               "or --frequency\n");
+    }
   }
   if (line.options.notes && (line.options.period_from == period_source::given_period ||
                              line.options.period_from == period_source::given_frequency)) {

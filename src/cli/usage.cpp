@@ -80,6 +80,7 @@ std::string full_help_text() {
          "  --envelopes=PATH  each harmonic's level frame by frame through the note\n"
          "               (every note with --notes) as CSV; with --json, each\n"
          "               harmonic's peak, attack, decay, sustain and release\n"
+         "  --envelope-plot=PATH  draw them into an SVG picture, the notes marked\n"
          "\n"
          "Outputs:\n"
          "  --json       one JSON object per input on standard output instead of the\n"
