@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,34 @@ TEST(Notes, VibratoAndDriftStayOneNote) {
     ASSERT_EQ(search.notes.size(), 1u);
     EXPECT_NEAR(static_cast<double>(search.notes[0].start) / rate, 0.2, 0.01);
   }
+}
+
+TEST(Notes, ASemitoneAfterAGlideIsANoteOfItsOwn) {
+  // Legato, as a flute plays it: E4, a glide of 80 ms, F4, with no dip in
+  // the level. The glide must not carry the note's pitch along with it.
+  const double from = 329.63;
+  const double to = 349.23;
+  std::vector<double> samples(static_cast<std::size_t>(0.2 * rate), 0.0);
+  double cycles = 0.0;
+  const auto glide_start = static_cast<std::size_t>(0.5 * rate);
+  const auto glide_end = static_cast<std::size_t>(0.58 * rate);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(1.1 * rate); ++i) {
+    const double along = i < glide_start ? 0.0
+                         : i >= glide_end ? 1.0
+                                          : static_cast<double>(i - glide_start) / static_cast<double>(glide_end - glide_start);
+    const double f = from * std::pow(to / from, along);
+    double x = 0.0;
+    for (int h = 1; h <= 6; ++h) x += 0.25 / h * std::sin(2.0 * std::numbers::pi * h * cycles);
+    const double ramp = std::min(1.0, static_cast<double>(i) / (0.02 * rate));
+    samples.push_back(ramp * x);
+    cycles += f / rate;
+  }
+  samples.resize(samples.size() + static_cast<std::size_t>(0.2 * rate), 0.0);
+  const note_search search = notes_of(samples);
+  ASSERT_EQ(search.notes.size(), 2u);
+  EXPECT_NEAR(rate / search.notes[0].period, from, from * 0.003);
+  EXPECT_NEAR(rate / search.notes[1].period, to, to * 0.003);
+  EXPECT_NEAR(static_cast<double>(search.notes[1].start) / rate, 0.7, 0.06);
 }
 
 TEST(Notes, NoNoteInSilenceNoiseOrABlip) {

@@ -63,6 +63,13 @@ struct open_note {
   std::size_t chord_frames = 0;
   bool at_onset = false;
   std::optional<std::size_t> straying_since;  // first frame of a run off the note's pitch
+  // The note's pitch when that run began, where the note had sounded a
+  // whole window by then: what the run is weighed against, so that a new
+  // pitch that holds, and the glide to it, cannot pull the median along
+  // until the new pitch no longer looks new. Earlier, the median of the
+  // few frames heard may sit to one side of a vibrato, and the run is
+  // weighed against the median as it moves.
+  std::optional<double> straying_from;
   std::vector<double> straying;
 };
 
@@ -124,7 +131,8 @@ class note_walk {
       while (!note.recent.empty() && note.recent.front().first + window < i) note.recent.erase(note.recent.begin());
       std::vector<double> recent;
       for (const auto& [frame, held] : note.recent) recent.push_back(held);
-      const double reference = recent.empty() ? median_of(note.cents) : median_of(std::move(recent));
+      const double median = recent.empty() ? median_of(note.cents) : median_of(std::move(recent));
+      const double reference = note.straying_since ? note.straying_from.value_or(median) : median;
       const double off = cents - reference;
       const bool chord_with_previous = previous_cents_ && multiple_of(*previous_cents_ - cents);
       if (!chord_with_previous && !(note.cents.size() >= change && multiple_of(-off))) note.recent.emplace_back(i, cents);
@@ -149,6 +157,8 @@ class note_walk {
       }
       if (!note.straying_since) {
         note.straying_since = i;
+        note.straying_from.reset();
+        if (i >= note.start + window) note.straying_from = reference;
         note.straying.clear();
       }
       note.straying.push_back(cents);
