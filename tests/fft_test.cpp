@@ -187,8 +187,8 @@ TEST(Fft, AgreesWithADirectDftWithinRoundingThatGrowsWithTheLargestFactor) {
 
 // The transform keeps the multipliers of the four lengths asked for last,
 // formed the second time a length comes; a new length takes the place of
-// the one asked for least recently. Forming them is the only allocation a
-// transform makes, so a count of allocations shows when it happens.
+// the one asked for least recently. The transform never takes room from the
+// heap, where the kept multipliers would split what the stages give back.
 TEST(Fft, KeepsTheMultipliersOfTheFourLengthsAskedForLast) {
   const struct {
     int32_t n;
@@ -207,10 +207,12 @@ TEST(Fft, KeepsTheMultipliersOfTheFourLengthsAskedForLast) {
   std::thread([&steps] {
     std::vector<cplx> first(1005), second(1005);
     for (std::size_t i = 0; i < std::size(steps); ++i) {
+      const int64_t before = fft_lengths_formed();
       const int64_t allocations = allocation_hooks::failing_allocation(0, [&] {
         fft(first.data(), second.data(), steps[i].n);
       });
-      EXPECT_EQ(allocations > 0, steps[i].forms) << "step " << i << ", n " << steps[i].n;
+      EXPECT_EQ(allocations, 0) << "step " << i;
+      EXPECT_EQ(fft_lengths_formed() - before, steps[i].forms ? 1 : 0) << "step " << i << ", n " << steps[i].n;
     }
   }).join();
 }
