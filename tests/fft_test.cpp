@@ -187,8 +187,8 @@ TEST(Fft, AgreesWithADirectDftWithinRoundingThatGrowsWithTheLargestFactor) {
 
 // The transform keeps the multipliers of the four lengths asked for last,
 // formed the second time a length comes; a new length takes the place of
-// the one asked for least recently. The transform never takes room from the
-// heap, where the kept multipliers would split what the stages give back.
+// the one asked for least recently. Forming them is the only allocation a
+// transform makes, so a count of allocations shows when it happens.
 TEST(Fft, KeepsTheMultipliersOfTheFourLengthsAskedForLast) {
   const struct {
     int32_t n;
@@ -207,13 +207,37 @@ TEST(Fft, KeepsTheMultipliersOfTheFourLengthsAskedForLast) {
   std::thread([&steps] {
     std::vector<cplx> first(1005), second(1005);
     for (std::size_t i = 0; i < std::size(steps); ++i) {
-      const int64_t before = fft_lengths_formed();
       const int64_t allocations = allocation_hooks::failing_allocation(0, [&] {
         fft(first.data(), second.data(), steps[i].n);
       });
-      EXPECT_EQ(allocations, 0) << "step " << i;
-      EXPECT_EQ(fft_lengths_formed() - before, steps[i].forms ? 1 : 0) << "step " << i << ", n " << steps[i].n;
+      EXPECT_EQ(allocations > 0, steps[i].forms) << "step " << i << ", n " << steps[i].n;
     }
+  }).join();
+}
+
+// Once let go, a length kept before starts over: nothing kept the first
+// time it comes again, formed the second; and the results stay the same.
+TEST(Fft, LetsGoOfTheMultipliersWhenAsked) {
+  std::thread([] {
+    std::vector<cplx> first(1000), second(1000);
+    std::vector<cplx> result;
+    // How many allocations one transform of 1000 makes; its bins in `result`.
+    const auto transform = [&] {
+      for (std::size_t i = 0; i < first.size(); ++i) first[i] = {std::sin(0.1 * static_cast<double>(i)), 0.0};
+      const cplx* bins = nullptr;
+      const int64_t allocations =
+          allocation_hooks::failing_allocation(0, [&] { bins = fft(first.data(), second.data(), 1000); });
+      result.assign(bins, bins + 1000);
+      return allocations;
+    };
+    transform();
+    EXPECT_GT(transform(), 0);
+    const std::vector<cplx> kept = result;
+    let_go_of_multipliers();
+    EXPECT_EQ(transform(), 0);
+    EXPECT_EQ(std::memcmp(result.data(), kept.data(), kept.size() * sizeof(cplx)), 0);
+    EXPECT_GT(transform(), 0);
+    EXPECT_EQ(transform(), 0);
   }).join();
 }
 

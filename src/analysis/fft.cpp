@@ -2,7 +2,6 @@
 
 #include "analysis/fft_radices.hpp"
 #include "analysis/fft_table.hpp"
-#include "common/mapped_allocator.hpp"
 
 #include <array>
 #include <cmath>
@@ -50,10 +49,7 @@ struct length_multipliers {
   int32_t n = 0;
   int32_t uses = 0;        // 1 once asked for, 2 once formed
   uint64_t last_asked = 0;  // when the cache last handed this length out
-  // Mapped apart from the heap: the cache outlives the stages that use it,
-  // and a block of it left among their freed room would keep a later,
-  // larger transform from reusing that room.
-  std::vector<cplx, mapped_allocator<cplx>> values;
+  std::vector<cplx> values;
   std::array<std::size_t, most_passes> start{};  // where each pass's multipliers begin
 
   void form(const pass_plan& plan, int32_t passes) {
@@ -107,18 +103,16 @@ class multiplier_cache {
       slot->n = n;
     }
     slot->last_asked = ++clock_;
-    if (slot->uses < 2 && ++slot->uses == 2) {
-      slot->form(plan, passes);
-      ++formed_;
-    }
+    if (slot->uses < 2 && ++slot->uses == 2) slot->form(plan, passes);
     return slot->uses == 2 ? slot : nullptr;
   }
 
-  int64_t formed() const { return formed_; }
+  void clear() {
+    for (length_multipliers& slot : slots_) slot = length_multipliers{};
+  }
 
  private:
   std::array<length_multipliers, 4> slots_;
-  int64_t formed_ = 0;
   uint64_t clock_ = 0;  // counts the asks; a slot never asked for holds 0
 };
 
@@ -142,7 +136,7 @@ cplx* run_passes(const fft_kernels& kernels, cplx* data, cplx* other, int32_t n)
 
 cplx* fft(cplx* data, cplx* other, int32_t n) { return run_passes(best_kernels<fft_kernels>(), data, other, n); }
 
-int64_t fft_lengths_formed() { return cache.formed(); }
+void let_go_of_multipliers() { cache.clear(); }
 
 cplx* fft_with(instruction_set set, cplx* data, cplx* other, int32_t n) {
   return run_passes(kernels_for<fft_kernels>(set), data, other, n);
