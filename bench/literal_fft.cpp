@@ -10,4 +10,7 @@ namespace partigen {
 
 cplx* fft(cplx* data, cplx* other, int32_t n) { return reference_fft(data, other, n); }
 
+// The literal transform keeps no multipliers.
+void let_go_of_multipliers() {}
+
 }  // namespace partigen

@@ -215,4 +215,30 @@ TEST(Fft, KeepsTheMultipliersOfTheFourLengthsAskedForLast) {
   }).join();
 }
 
+// Once let go, a length kept before starts over: nothing kept the first
+// time it comes again, formed the second; and the results stay the same.
+TEST(Fft, LetsGoOfTheMultipliersWhenAsked) {
+  std::thread([] {
+    std::vector<cplx> first(1000), second(1000);
+    std::vector<cplx> result;
+    // How many allocations one transform of 1000 makes; its bins in `result`.
+    const auto transform = [&] {
+      for (std::size_t i = 0; i < first.size(); ++i) first[i] = {std::sin(0.1 * static_cast<double>(i)), 0.0};
+      const cplx* bins = nullptr;
+      const int64_t allocations =
+          allocation_hooks::failing_allocation(0, [&] { bins = fft(first.data(), second.data(), 1000); });
+      result.assign(bins, bins + 1000);
+      return allocations;
+    };
+    transform();
+    EXPECT_GT(transform(), 0);
+    const std::vector<cplx> kept = result;
+    let_go_of_multipliers();
+    EXPECT_EQ(transform(), 0);
+    EXPECT_EQ(std::memcmp(result.data(), kept.data(), kept.size() * sizeof(cplx)), 0);
+    EXPECT_GT(transform(), 0);
+    EXPECT_EQ(transform(), 0);
+  }).join();
+}
+
 }  // namespace

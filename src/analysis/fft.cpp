@@ -107,16 +107,21 @@ class multiplier_cache {
     return slot->uses == 2 ? slot : nullptr;
   }
 
+  void clear() {
+    for (length_multipliers& slot : slots_) slot = length_multipliers{};
+  }
+
  private:
   std::array<length_multipliers, 4> slots_;
   uint64_t clock_ = 0;  // counts the asks; a slot never asked for holds 0
 };
 
+thread_local multiplier_cache cache;
+
 cplx* run_passes(const fft_kernels& kernels, cplx* data, cplx* other, int32_t n) {
   if (n < 1) return data;
   pass_plan plan;
   const int32_t passes = plan_passes(n, plan);
-  thread_local multiplier_cache cache;
   const length_multipliers* formed = cache.find(n, plan, passes);
   for (int32_t p = 0; p < passes; ++p) {
     const pass_shape& shape = plan[static_cast<std::size_t>(p)];
@@ -130,6 +135,8 @@ cplx* run_passes(const fft_kernels& kernels, cplx* data, cplx* other, int32_t n)
 }  // namespace
 
 cplx* fft(cplx* data, cplx* other, int32_t n) { return run_passes(best_kernels<fft_kernels>(), data, other, n); }
+
+void let_go_of_multipliers() { cache.clear(); }
 
 cplx* fft_with(instruction_set set, cplx* data, cplx* other, int32_t n) {
   return run_passes(kernels_for<fft_kernels>(set), data, other, n);

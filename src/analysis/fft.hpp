@@ -18,4 +18,10 @@ cplx* fft(cplx* data, cplx* other, int32_t n);
 // fft() with a chosen instruction set, which must be usable.
 cplx* fft_with(instruction_set set, cplx* data, cplx* other, int32_t n);
 
+// Empties this thread's cache of multipliers (a length transformed again
+// forms them anew, the second time it comes), giving their room back: for
+// a caller about to take a block that the room the kept multipliers split
+// would otherwise hold whole.
+void let_go_of_multipliers();
+
 }  // namespace partigen

@@ -1,5 +1,6 @@
 #include "analysis/ranks.hpp"
 
+#include "analysis/fft.hpp"
 #include "analysis/numeric.hpp"
 #include "analysis/real_transform.hpp"
 #include "analysis/spectral_window.hpp"
@@ -85,6 +86,10 @@ band_split split_of(std::span<const double> level, const harmonic_band& band) {
 double rank_spread(const sample_source& samples, const found_period& found) {
   if (found.steady_count < shortest_frame || !(found.period > 0.0)) return 0.0;
   const int64_t n = power_of_two_to(std::min(found.steady_count, longest_frame));
+  // The multipliers the period search kept lie among the room its stages
+  // gave back, which then holds no block as large as this transform's:
+  // the heap would grow by as many pages again.
+  let_go_of_multipliers();
   real_transform transform;
   const std::span<double> values = transform.values_room(static_cast<int32_t>(n));
   samples.read(found.steady_first + (found.steady_count - n) / 2, values);

@@ -20,6 +20,13 @@ namespace partigen {
 // them.
 class real_transform {
  public:
+  real_transform() = default;
+  // The two arrays point into the plan's own block: a copy would share it.
+  real_transform(const real_transform&) = delete;
+  real_transform& operator=(const real_transform&) = delete;
+  real_transform(real_transform&&) = default;
+  real_transform& operator=(real_transform&&) = default;
+
   // Transforms `values`, whose storage the caller may reuse as soon as
   // this returns: the bins stay with the plan.
   void forward(std::span<const double> values);
@@ -45,10 +52,14 @@ class real_transform {
  private:
   int32_t n_ = 0;
   const cplx* packed_ = nullptr;
-  // Filled whole before they are read: the packing fills data_, and each
-  // pass of the transform fills the array it writes.
-  std::vector<cplx, unzeroed_allocator<cplx>> data_;
-  std::vector<cplx, unzeroed_allocator<cplx>> other_;
+  // The transform's two arrays, one after the other in one block: a long
+  // transform then takes one piece of the heap, which the room the stages
+  // before it gave back can hold where two would leave it split. Filled
+  // whole before they are read: the packing fills the first, and each pass
+  // of the transform fills the array it writes.
+  std::vector<cplx, unzeroed_allocator<cplx>> room_;
+  cplx* data_ = nullptr;
+  cplx* other_ = nullptr;
   double step_cos_ = 1.0;
   double step_sin_ = 0.0;
 };
