@@ -103,7 +103,10 @@ class multiplier_cache {
       slot->n = n;
     }
     slot->last_asked = ++clock_;
-    if (slot->uses < 2 && ++slot->uses == 2) slot->form(plan, passes);
+    // Counted as formed only once it is: where forming it runs out of
+    // memory, the next ask forms it again rather than finding it empty.
+    if (slot->uses == 1) slot->form(plan, passes);
+    if (slot->uses < 2) ++slot->uses;
     return slot->uses == 2 ? slot : nullptr;
   }
 
