@@ -186,19 +186,14 @@ def main():
             row = totals.setdefault(category, {"partigen": [0, 0], "atsa": [0, 0], "hetro": [0, 0]})
             row["partigen"][0] += counted
             row["partigen"][1] += good
-            if args.peers:
-                ats, s = run_atsa(path, tone, work)
-                times_taken["atsa"] += s
-                if ats is not None:
-                    c, g = score(peer_levels_ats(ats, tone, times), true_levels)
-                    row["atsa"][0] += c
-                    row["atsa"][1] += g
-                het, s = run_hetro(path, tone, work)
-                times_taken["hetro"] += s
-                if het is not None:
-                    c, g = score(peer_levels_het(het, tone, times), true_levels)
-                    row["hetro"][0] += c
-                    row["hetro"][1] += g
+            peers = (("atsa", run_atsa, peer_levels_ats), ("hetro", run_hetro, peer_levels_het))
+            for peer, analyse, levels_of in peers if args.peers else ():
+                tracks, s = analyse(path, tone, work)
+                times_taken[peer] += s
+                if tracks is not None:
+                    c, g = score(levels_of(tracks, tone, times), true_levels)
+                    row[peer][0] += c
+                    row[peer][1] += g
             strongest = truth_strongest(tone)
             for p, got in zip(tone["harmonics"], harmonics):
                 if p["peak"] <= 0 or not got.get("heard"):

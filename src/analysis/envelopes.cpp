@@ -3,6 +3,7 @@
 #include "analysis/envelopes/envelope_shape.hpp"
 #include "analysis/envelopes/leakage.hpp"
 #include "analysis/envelopes/partial_sum.hpp"
+#include "analysis/level_scale.hpp"
 #include "analysis/numeric.hpp"
 
 #include <algorithm>
@@ -68,9 +69,12 @@ struct pitch_follower {
     const double length = periods_per_frame / frequency;
     const weighted_frame frame(samples, first, last, centre, length);
     const local_pitch held{frequency, 0.0};
-    const double heard = magnitude(frame.partial(ratio, held));
-    const double below = magnitude(frame.partial(ratio - 0.5, held));
-    const double above = magnitude(frame.partial(ratio + 0.5, held));
+    const double around[3] = {ratio, ratio - 0.5, ratio + 0.5};
+    cplx sums[3];
+    frame.partials(around, held, sums);
+    const double heard = magnitude(sums[0]);
+    const double below = magnitude(sums[1]);
+    const double above = magnitude(sums[2]);
     const double noise = std::sqrt(0.5 * (below * below + above * above));
     if (!(heard > followed_over_noise * noise) || std::fabs(frequency / guess - 1.0) > largest_step) return std::nullopt;
     return frequency;
@@ -82,6 +86,10 @@ struct pitch_follower {
 double envelope_level(double magnitude, double strongest) {
   if (!(magnitude > 0.0) || !(strongest > 0.0)) return 0.0;
   return std::max(0.0, 8.0 * std::log2(magnitude / strongest) + 127.0);
+}
+
+int envelope_table_level(double magnitude, double strongest) {
+  return strongest > 0.0 ? level_for_ratio(magnitude / strongest) : 0;
 }
 
 harmonic_envelopes follow_harmonics(const sample_source& samples, double sample_rate, int64_t first, int64_t last,

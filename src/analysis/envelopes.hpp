@@ -78,4 +78,8 @@ harmonic_envelopes follow_harmonics(const sample_source& samples, double sample_
 // rounded: 8 levels for each doubling.
 double envelope_level(double magnitude, double strongest);
 
+// The same as the table rounds it (level_for_ratio): what the CSV, the
+// JSON and the picture show of a frame. 0 where nothing was heard.
+int envelope_table_level(double magnitude, double strongest);
+
 }  // namespace partigen

@@ -235,7 +235,6 @@ class note_walk {
 
   void open(std::size_t i) {
     open_note note;
-    note.start = i;
     // A note that starts with an onset starts where its rise does.
     const std::size_t reach = frames_for(onset_lookback_seconds) + frames_for(0.02);
     const std::size_t onset = last_onset_ && *last_onset_ <= i && i - *last_onset_ <= reach ? *last_onset_ : i;
@@ -262,7 +261,6 @@ class note_walk {
     found.end = std::min(last_, centre(last_frame) + search_.track.hop / 2);
     found.ends_at_next = at_next;
     std::vector<double> periods;
-    std::vector<double> levels;
     double top = -300.0;
     const std::size_t attack_reach = std::min(last_frame, note.start + frames_for(0.5));
     for (std::size_t j = note.start; j <= attack_reach; ++j) top = std::max(top, frames[j].level_db);

@@ -1,10 +1,12 @@
 #include "analysis/notes_heard.hpp"
 
+#include "analysis/numeric.hpp"
+#include "analysis/period/lag_correlation.hpp"
+#include "analysis/resample.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include "analysis/numeric.hpp"
 
 namespace partigen {
 
@@ -112,7 +114,8 @@ constexpr std::size_t gap_blocks = 3;
 // probe that correlates less than `still_the_note` with itself a period
 // later holds something else (vibrato of a semitone keeps far above it).
 constexpr int probes = 12;
-constexpr int64_t probe_periods = 4;
+constexpr double probe_periods = 4.0;
+constexpr int64_t reach = interpolation_reach;
 constexpr double probed_db = 20.0;
 constexpr double still_the_note = 0.5;
 
@@ -134,21 +137,13 @@ std::vector<double> block_levels(const sample_source& samples, int64_t first, in
   return levels;
 }
 
-// Whether a stretch of `count` samples from `from` repeats after `lag`
-// samples: the correlation of the two, each scaled to the same energy.
-double repeats_after(const sample_source& samples, int64_t from, int64_t count, int64_t lag) {
-  const std::vector<double> x = samples.values(from, count + lag);
-  double xy = 0.0;
-  double xx = 0.0;
-  double yy = 0.0;
-  for (int64_t i = 0; i < count; ++i) {
-    const double a = x[at(i)];
-    const double b = x[at(i + lag)];
-    xy += a * b;
-    xx += a * a;
-    yy += b * b;
-  }
-  return xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+// How well `count` samples from `from` repeat `period` samples later:
+// their normalised correlation, the later stretch interpolated at the
+// fractional period, as the period search weighs it.
+double repeats_after(const sample_source& samples, int64_t from, int64_t count, double period) {
+  period_stages::sample_buffer x(at(count + static_cast<int64_t>(std::ceil(period)) + 2 * reach));
+  samples.read(from - reach, x);
+  return period_stages::correlation_at(x, reach, count, period);
 }
 
 // Whether the region may hold more than the note read, from its level
@@ -180,14 +175,15 @@ bool may_hold_several(const sample_source& samples, double sample_rate, int64_t 
       if (levels[i] - before >= onset_db) return true;
     }
   }
-  const auto lag = static_cast<int64_t>(std::llround(reading.taken.period));
-  const int64_t span = std::max<int64_t>(probe_periods * lag, block);
+  const double period = reading.taken.period;
+  const int64_t span = std::max(static_cast<int64_t>(std::ceil(probe_periods * period)), block);
+  const int64_t room = static_cast<int64_t>(std::ceil(period)) + reach;
   for (int p = 0; p < probes; ++p) {
     const std::size_t i = loud_first + (loud_last - loud_first) * static_cast<std::size_t>(p) / (probes - 1);
     if (levels[i] < loudest - probed_db) continue;
     const int64_t from = first + static_cast<int64_t>(i) * block;
-    if (from + span + lag - 1 > last) continue;
-    if (repeats_after(samples, from, span, lag) < still_the_note) return true;
+    if (from - reach < first || from + span + room > last) continue;
+    if (repeats_after(samples, from, span, period) < still_the_note) return true;
   }
   return false;
 }

@@ -24,7 +24,7 @@ namespace partigen {
 
 namespace {
 
-run_failure no_note(const note_search& search, const sample_range& region, double sample_rate) {
+run_failure no_note(const note_search& search, const sample_range& region) {
   const bool heard = std::any_of(search.track.frames.begin(), search.track.frames.end(),
                                  [](const track_frame& f) { return f.level_db > -300.0; });
   if (!heard) {
@@ -36,7 +36,6 @@ run_failure no_note(const note_search& search, const sample_range& region, doubl
                   shortest_note * 1000.0);
     return {run_fault::no_period, "no note in " + region_text(region) + text};
   }
-  (void)sample_rate;
   return {run_fault::no_period, "no note in " + region_text(region) +
                                     ": nothing in them holds a pitch; they sound like noise\n"};
 }
@@ -119,7 +118,7 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
   if (!region) return report(region.error(), io);
   const auto rate = static_cast<double>(recording.sample_rate);
   const note_search search = find_notes(recording.samples, rate, region->begin, region->end);
-  if (search.notes.empty()) return report(no_note(search, *region, rate), io);
+  if (search.notes.empty()) return report(no_note(search, *region), io);
   std::vector<uint8_t> ka1_bytes;
   if (!line.options.ka1_notes_path.empty()) {
     run_result<std::vector<uint8_t>> source = ka1_source(line.ka1_file);

@@ -1,6 +1,5 @@
 #include "output/envelope_plot.hpp"
 
-#include "analysis/level_scale.hpp"
 #include "output/svg_text.hpp"
 
 #include <algorithm>
@@ -140,7 +139,7 @@ std::string render_envelope_svg(std::span<const numbered_envelopes> notes, doubl
       bool first_point = true;
       for (const envelope_frame& frame : envelopes.frames) {
         const double magnitude = index < frame.magnitude.size() ? frame.magnitude[index] : 0.0;
-        const int level = std::min(top_level, level_for_ratio(magnitude / envelopes.strongest));
+        const int level = std::min(top_level, envelope_table_level(magnitude, envelopes.strongest));
         if (!first_point) out += ' ';
         first_point = false;
         append_number(out, time_x(static_cast<double>(frame.centre) / sample_rate));

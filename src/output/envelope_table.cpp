@@ -1,6 +1,5 @@
 #include "output/envelope_table.hpp"
 
-#include "analysis/level_scale.hpp"
 #include "output/replacing_file.hpp"
 
 #include <cstdio>
@@ -24,8 +23,7 @@ std::string envelope_csv(std::span<const numbered_envelopes> notes, double sampl
       for (int32_t h = 1; h <= harmonics; ++h) {
         const auto index = static_cast<std::size_t>(h - 1);
         const double magnitude = index < frame.magnitude.size() ? frame.magnitude[index] : 0.0;
-        const int level = envelopes.strongest > 0.0 ? level_for_ratio(magnitude / envelopes.strongest) : 0;
-        text += ',' + std::to_string(level);
+        text += ',' + std::to_string(envelope_table_level(magnitude, envelopes.strongest));
       }
       text += '\n';
     }

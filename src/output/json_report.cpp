@@ -1,6 +1,5 @@
 #include "output/run_summary.hpp"
 
-#include "analysis/level_scale.hpp"
 #include "common/utf8.hpp"
 
 #include <nlohmann/json.hpp>
@@ -36,7 +35,7 @@ void add_envelopes(const harmonic_envelopes& envelopes, double sample_rate, nloh
   for (const envelope_frame& frame : envelopes.frames) {
     nlohmann::ordered_json levels = nlohmann::ordered_json::array();
     for (const double magnitude : frame.magnitude)
-      levels.push_back(envelopes.strongest > 0.0 ? level_for_ratio(magnitude / envelopes.strongest) : 0);
+      levels.push_back(envelope_table_level(magnitude, envelopes.strongest));
     frames.push_back({{"time", static_cast<double>(frame.centre) / sample_rate},
                       {"frequency", or_null(frame.frequency)},
                       {"levels", std::move(levels)},

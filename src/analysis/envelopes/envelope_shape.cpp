@@ -144,15 +144,22 @@ after_peak fit_after_peak(const std::vector<double>& t, const std::vector<double
   return out;
 }
 
-harmonic_envelope shape_one(const std::vector<double>& a, const std::vector<double>& noise, double strongest,
-                            double hop, double first_time) {
-  harmonic_envelope out;
+// A harmonic's envelope, and the frame of its peak.
+struct shaped {
+  harmonic_envelope envelope;
+  std::size_t peak = 0;
+};
+
+shaped shape_one(const std::vector<double>& a, const std::vector<double>& noise, double strongest, double hop,
+                 double first_time) {
+  shaped found;
+  harmonic_envelope& out = found.envelope;
   std::vector<bool> heard(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) heard[i] = a[i] > 0.0 && a[i] >= heard_over_noise * std::sqrt(noise[i]);
   std::size_t loudest = a.size();
   for (std::size_t i = 0; i < a.size(); ++i)
     if (heard[i] && (loudest == a.size() || a[i] > a[loudest])) loudest = i;
-  if (loudest == a.size()) return out;
+  if (loudest == a.size()) return found;
   // A held level's frames differ by little more than rounding: its peak
   // is where it first comes that near the loudest.
   std::size_t peak = 0;
@@ -160,7 +167,7 @@ harmonic_envelope shape_one(const std::vector<double>& a, const std::vector<doub
   out.heard = true;
   out.peak_time = first_time + static_cast<double>(peak) * hop;
   out.peak_level = envelope_level(a[peak], strongest);
-
+  found.peak = peak;
 
   std::vector<double> t;
   std::vector<double> v;
@@ -179,8 +186,7 @@ harmonic_envelope shape_one(const std::vector<double>& a, const std::vector<doub
   out.decay = fitted.decay;
   out.sustain = fitted.sustain;
   out.release = fitted.release;
-
-  return out;
+  return found;
 }
 
 // The frames of a harmonic's rise: from where it was still under 3% of
@@ -193,16 +199,16 @@ struct rise_frames {
   double fall = 0.0;  // the decay after the peak, in natural log of the amplitude per second
 };
 
-std::optional<rise_frames> frames_of_rise(const std::vector<double>& a, const harmonic_envelope& shape, double hop,
+std::optional<rise_frames> frames_of_rise(const std::vector<double>& a, const shaped& shape, double hop,
                                           double first_time, const std::vector<double>& windows) {
-  if (!shape.heard) return std::nullopt;
-  const auto peak = static_cast<std::size_t>(std::llround((shape.peak_time - first_time) / hop));
+  if (!shape.envelope.heard) return std::nullopt;
+  const std::size_t peak = shape.peak;
   std::size_t foot = peak;
   while (foot > 0 && a[foot] > foot_share * a[peak]) --foot;
   if (a[foot] > foot_share * a[peak]) return std::nullopt;
   rise_frames out;
   out.window = windows[peak];
-  out.fall = shape.decay * std::numbers::ln2 / 8.0;
+  out.fall = shape.envelope.decay * std::numbers::ln2 / 8.0;
   const std::size_t past = std::min(a.size() - 1, peak + static_cast<std::size_t>(std::ceil(out.window / hop)));
   // A long swell is thinned evenly: the windows blur it the less.
   const std::size_t step = (past - foot) / most_rise_frames + 1;
@@ -243,8 +249,9 @@ std::vector<harmonic_envelope> shape_envelopes(const std::vector<envelope_frame>
       power /= static_cast<double>(to - from + 1);
       noise_power[i] = power;
     }
-    out.push_back(shape_one(a, noise_power, strongest, hop_seconds, first_time));
-    rises.push_back(frames_of_rise(a, out.back(), hop_seconds, first_time, windows));
+    const shaped one = shape_one(a, noise_power, strongest, hop_seconds, first_time);
+    out.push_back(one.envelope);
+    rises.push_back(frames_of_rise(a, one, hop_seconds, first_time, windows));
     fits.push_back(rises.back() ? fitted_rise(rises.back()->times, rises.back()->amplitudes, rises.back()->window,
                                               rises.back()->fall)
                                 : std::nullopt);

@@ -86,18 +86,26 @@ void weighted_frame::partials(std::span<const double> ratios, local_pitch pitch,
     const pair vq[2] = {{q[0], q[1]}, {q[2], q[3]}};
     pair vre[2] = {{0.0, 0.0}, {0.0, 0.0}};
     pair vim[2] = {{0.0, 0.0}, {0.0, 0.0}};
-    for (const double value : weighted_) {
-      const pair x = {value, value};
-      for (int k = 0; k < 2; ++k) {
-        vre[k] += x * vc[k];
-        vim[k] += x * vs[k];
-        const pair next_c = vc[k] * vu[k] - vs[k] * vv[k];
-        vs[k] = vc[k] * vv[k] + vs[k] * vu[k];
-        vc[k] = next_c;
-        const pair next_u = vu[k] * vp[k] - vv[k] * vq[k];
-        vv[k] = vu[k] * vq[k] + vv[k] * vp[k];
-        vu[k] = next_u;
+    // One or two partials take one vector, not two.
+    const auto sum = [&]<int vectors>() {
+      for (const double value : weighted_) {
+        const pair x = {value, value};
+        for (int k = 0; k < vectors; ++k) {
+          vre[k] += x * vc[k];
+          vim[k] += x * vs[k];
+          const pair next_c = vc[k] * vu[k] - vs[k] * vv[k];
+          vs[k] = vc[k] * vv[k] + vs[k] * vu[k];
+          vc[k] = next_c;
+          const pair next_u = vu[k] * vp[k] - vv[k] * vq[k];
+          vv[k] = vu[k] * vq[k] + vv[k] * vp[k];
+          vu[k] = next_u;
+        }
       }
+    };
+    if (count > 2) {
+      sum.template operator()<2>();
+    } else {
+      sum.template operator()<1>();
     }
     for (std::size_t k = 0; k < lanes; ++k) {
       re[k] = vre[k / 2][k % 2];
