@@ -1,4 +1,5 @@
 // The notes of made melodies, whose onsets and pitches are known exactly.
+#include "analysis/note_reading.hpp"
 #include "analysis/notes.hpp"
 #include "support/moving_tone.hpp"
 #include "support/tone.hpp"
@@ -21,7 +22,17 @@ struct played_note {
   double seconds;  // how long it sounds, its release included
   double frequency;
   double decay_db_per_second = 0.0;  // an exponential fall after the attack, as a struck string's
+  // A slow attack of this many seconds in place of 5 ms, as a breath or a
+  // bow swells: a twentieth of the full level over its first half, the
+  // rest over the second, so that the rise in dB slows and speeds up again.
+  double swell = 0.0;
 };
+
+double swell_gain(double t, double swell) {
+  if (swell <= 0.0 || t >= swell) return 1.0;
+  const double half = 0.5 * swell;
+  return t < half ? 0.05 * t / half : 0.05 + 0.95 * (t - half) / half;
+}
 
 // The notes added into one recording: each a sawtooth-like tone with a
 // 5 ms attack and a 20 ms release, starting at its onset.
@@ -41,7 +52,7 @@ std::vector<double> melody(const std::vector<played_note>& notes, double length,
     const auto first = static_cast<std::size_t>(std::lround(n.onset * rate));
     for (std::size_t i = 0; i < tone.size() && first + i < out.size(); ++i) {
       const double t = static_cast<double>(i) / rate;
-      out[first + i] += tone[i] * std::pow(10.0, -n.decay_db_per_second * t / 20.0);
+      out[first + i] += tone[i] * swell_gain(t, n.swell) * std::pow(10.0, -n.decay_db_per_second * t / 20.0);
     }
   }
   if (std::isfinite(snr_db)) {
@@ -80,6 +91,8 @@ TEST(Notes, EveryNoteOfAMadeMelodyIsFoundAtItsOnsetAndPitch) {
        {{0.2, 0.1, 440.0}, {0.4, 0.1, 523.25}, {0.6, 0.1, 659.26}}, 1.0},
       {"notes in noise 30 dB down",
        {{0.2, 0.4, 311.13}, {0.7, 0.4, 207.65}}, 1.3, 30.0},
+      {"slow swells, whose rise speeds up halfway",
+       {{0.2, 0.5, 261.63, 0.0, 0.12}, {0.9, 0.5, 392.0, 0.0, 0.12}}, 1.6},
   };
   for (const melody_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,6 +162,25 @@ TEST(Notes, ASemitoneAfterAGlideIsANoteOfItsOwn) {
   EXPECT_NEAR(rate / search.notes[0].period, from, from * 0.003);
   EXPECT_NEAR(rate / search.notes[1].period, to, to * 0.003);
   EXPECT_NEAR(static_cast<double>(search.notes[1].start) / rate, 0.7, 0.06);
+}
+
+TEST(Notes, ANoteOverTheTailOfTheOneBeforeIsReadAtItsOwnPitch) {
+  // Notes a major third apart in just intonation, each struck over the
+  // ringing tail of the one before: together they repeat exactly at a
+  // common period, 2 octaves under the first, which a search over the
+  // whole note finds first.
+  const std::vector<played_note> played = {
+      {0.2, 0.9, 200.0, 20.0}, {0.6, 0.9, 250.0, 20.0}, {1.0, 0.9, 300.0, 20.0}};
+  const std::vector<double> samples = melody(played, 2.2);
+  const sample_span span(samples);
+  const note_search search = find_notes(span, rate, 0, span.size() - 1);
+  ASSERT_EQ(search.notes.size(), played.size());
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    SCOPED_TRACE("note " + std::to_string(i + 1));
+    const result<tone_reading, tone_failure> reading = read_note(span, rate, search.notes, i);
+    ASSERT_TRUE(reading);
+    EXPECT_NEAR(1200.0 * std::log2(rate / reading->taken.period / played[i].frequency), 0.0, 10.0);
+  }
 }
 
 TEST(Notes, NoNoteInSilenceNoiseOrABlip) {

@@ -29,6 +29,9 @@ constexpr double pitched_aperiodicity = 0.3;
 // last 30 ms. Slow swells and tremolo rise far less in that time.
 constexpr double onset_rise_db = 9.0;
 constexpr double onset_lookback_seconds = 0.03;
+// The rise that an onset starts from: one that had risen by less than this
+// over the 30 ms before it.
+constexpr double still_rising_db = 3.0;
 // A new pitch: one that lies further than this from the note's (the
 // median of its last 200 ms) for at least 80 ms, and holds. Vibrato of up
 // to two semitones each way at 5.5 Hz strays so far for less than 70 ms of
@@ -228,9 +231,15 @@ class note_walk {
   bool rise(std::size_t i, double track_frame::*measure) const {
     const std::vector<track_frame>& frames = search_.track.frames;
     const std::size_t back = frames_for(onset_lookback_seconds);
-    double lowest = frames[i - 1].*measure;
-    for (std::size_t j = i - std::min(i, back); j < i; ++j) lowest = std::min(lowest, frames[j].*measure);
-    return frames[i].*measure - lowest >= onset_rise_db;
+    std::size_t lowest = i - 1;
+    for (std::size_t j = i - std::min(i, back); j < i; ++j)
+      if (frames[j].*measure < frames[lowest].*measure) lowest = j;
+    if (frames[i].*measure - frames[lowest].*measure < onset_rise_db) return false;
+    // A rise from a level that was itself still rising is the same swell
+    // going on (a slow attack that speeds up again), not a new onset.
+    double before = frames[lowest].*measure;
+    for (std::size_t j = lowest - std::min(lowest, back); j < lowest; ++j) before = std::min(before, frames[j].*measure);
+    return frames[lowest].*measure - before < still_rising_db;
   }
 
   void open(std::size_t i) {
@@ -249,7 +258,12 @@ class note_walk {
     note.last_pitched = i;
     note.last_on_pitch = i;
     note.last_heard = i;
-    if (pitched(i)) note.cents.push_back(cents_of(search_.track.frames[i].period));
+    // The first frame of a note over the tail of the one before may hear
+    // the two together: their common period is not this note's pitch.
+    if (pitched(i)) {
+      const double cents = cents_of(search_.track.frames[i].period);
+      if (!(previous_cents_ && multiple_of(*previous_cents_ - cents))) note.cents.push_back(cents);
+    }
     note_ = std::move(note);
   }
 

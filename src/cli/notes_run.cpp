@@ -1,5 +1,6 @@
 #include "cli/notes_run.hpp"
 
+#include "analysis/note_reading.hpp"
 #include "analysis/notes.hpp"
 #include "analysis/tone.hpp"
 #include "cli/envelope_run.hpp"
@@ -146,7 +147,7 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
     const std::string prefix = "note " + std::to_string(number) + ": ";
     int note_status = 0;
     const result<tone_reading, tone_failure> reading =
-        read_tone(recording.samples, rate, note.start, note.end, tone_request{});
+        read_note(recording.samples, rate, search.notes, static_cast<std::size_t>(number - 1));
     if (!reading) {
       if (!line.options.json) {
         print(note_head(number, note, rate, rate / note.period) + "unread" + note_tail(note, rate) + "\n", io.out);

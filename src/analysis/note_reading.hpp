@@ -1,0 +1,24 @@
+#pragma once
+
+// One found note read as a tone.
+
+#include "analysis/notes.hpp"
+#include "analysis/tone.hpp"
+#include "common/result.hpp"
+#include "common/sample_source.hpp"
+
+#include <cstddef>
+#include <span>
+
+namespace partigen {
+
+// Reads notes[which] as read_tone does. Over the tail of the note before,
+// or under the start of the next, the search may find the period the two
+// notes share: a reading whose fundamental lies a whole number of times
+// (2 or more) under both this note's pitch, as its frames held it, and its
+// neighbour's. The note is then read again near the pitch its frames held,
+// as it is where the search finds no period at all.
+result<tone_reading, tone_failure> read_note(const sample_source& samples, double sample_rate,
+                                             std::span<const found_note> notes, std::size_t which);
+
+}  // namespace partigen
