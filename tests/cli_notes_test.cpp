@@ -1,18 +1,21 @@
-// Real instrument notes, read by --auto as the built program and held to
-// what methods that share nothing with it found in them: Praat's pitch, and
-// a least-squares fit of the harmonics chunk by chunk. The notes and the
-// answers are made by tests/data/notes/make_notes.py; its README says how.
+// Real instrument notes, read by --auto and --notes as the built program and
+// held to what methods that share nothing with it found in them: the MIDI
+// file's onsets, Praat's pitch, and least-squares fits of the harmonics. The
+// notes and the answers are made by tests/data/notes/make_notes.py and
+// make_excerpts.py; the folder's README says how.
 #include "support/run_program.hpp"
 #include "support/wav_builder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace partigen;
@@ -24,9 +27,31 @@ namespace fs = std::filesystem;
 // Beside this file in the source tree, wherever the build is.
 const fs::path notes_folder = fs::path(__FILE__).parent_path() / "data" / "notes";
 
-nlohmann::json answers() {
-  const std::vector<uint8_t> text = read_file((notes_folder / "answers.json").string());
+nlohmann::json answers(const std::string& name = "answers.json") {
+  const std::vector<uint8_t> text = read_file((notes_folder / name).string());
   return nlohmann::json::parse(text.begin(), text.end());
+}
+
+double cents_between(double a, double b) { return 1200.0 * std::log2(a / b); }
+
+// Each row of an envelope table: its time, then each harmonic's level (-1
+// where it is empty).
+std::vector<std::pair<double, std::vector<int>>> envelope_rows(const std::string& path) {
+  std::vector<std::pair<double, std::vector<int>>> rows;
+  const std::vector<uint8_t> bytes = read_file(path);
+  std::istringstream text(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  std::getline(text, line);  // the header
+  while (std::getline(text, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    if (fields.size() < 4) continue;
+    std::vector<int> levels;
+    for (std::size_t i = 3; i < fields.size(); ++i) levels.push_back(fields[i].empty() ? -1 : std::stoi(fields[i]));
+    rows.emplace_back(std::stod(fields[1]), std::move(levels));
+  }
+  return rows;
 }
 
 TEST(CliNotes, AutoReadsRealNotesAsPraatAndAHarmonicFitDo) {
@@ -86,6 +111,58 @@ TEST(CliNotes, AutoReadsRealNotesAsPraatAndAHarmonicFitDo) {
     EXPECT_GE(within, 0.9 * considered) << within << " of " << considered
                                         << " harmonics within 2 levels of the fit; the others, as partigen reads them:"
                                         << misses.str();
+  }
+}
+
+TEST(CliNotes, NotesOfARealScaleAndAPluckedStringAreFoundAtTheirKeysAndFollowed) {
+  const nlohmann::json recordings = answers("excerpts.json").at("recordings");
+  ASSERT_EQ(recordings.size(), 2u);
+  for (const nlohmann::json& recording : recordings) {
+    const std::string file = recording.at("file");
+    SCOPED_TRACE(file + ": " + recording.at("what").get<std::string>());
+    temp_dir dir;
+    write_file(dir.file("in.wav"), read_file((notes_folder / file).string()));
+    const program_result run =
+        run_partigen({"--notes", "--json", "-t12", "--envelopes=e.csv", "--out={note}.wav", "in.wav"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json found = nlohmann::json::parse(run.out).at("notes");
+    const nlohmann::json& played = recording.at("notes");
+    ASSERT_EQ(found.size(), played.size());
+    for (std::size_t i = 0; i < played.size(); ++i) {
+      SCOPED_TRACE("note " + std::to_string(i + 1));
+      EXPECT_NEAR(found[i].at("start").get<double>(), played[i].at("onset").get<double>(), 0.01);
+      // Each piano note rings on under the next two: the stretch's f0 is its
+      // pitch, read over the others' tails to a few cents. The guitar sounds
+      // alone, and its pitch holds.
+      const double frequency = found[i].at("period").at("frequency");
+      if (played[i].contains("stretch_f0_hz")) {
+        EXPECT_LE(std::abs(cents_between(frequency, played[i].at("stretch_f0_hz"))), 6.0) << frequency << " Hz";
+      } else {
+        EXPECT_LE(std::abs(cents_between(frequency, played[i].at("praat_median_hz"))), 1.0) << frequency << " Hz";
+      }
+    }
+    if (!recording.contains("harmonic_frames")) continue;
+    // The plucked string frame by frame: at each fitted time, the table's
+    // nearest frame, for the harmonics the fit reads at 60 or more.
+    const auto ours = envelope_rows(dir.file("e.csv"));
+    ASSERT_FALSE(ours.empty());
+    int considered = 0;
+    int within = 0;
+    for (const nlohmann::json& row : recording.at("harmonic_frames").at("rows")) {
+      const double time = row.at(0);
+      const auto nearest = std::min_element(ours.begin(), ours.end(), [&](const auto& a, const auto& b) {
+        return std::abs(a.first - time) < std::abs(b.first - time);
+      });
+      if (std::abs(nearest->first - time) > 0.0026) continue;
+      for (std::size_t h = 0; h + 2 < row.size() && h < nearest->second.size(); ++h) {
+        const int fitted = row.at(h + 2);
+        if (fitted < 60 || nearest->second[h] < 0) continue;
+        ++considered;
+        if (std::abs(nearest->second[h] - fitted) <= 2) ++within;
+      }
+    }
+    ASSERT_GT(considered, 1000);
+    EXPECT_GE(within, 0.95 * considered) << within << " of " << considered << " within 2 levels of the fit";
   }
 }
 

@@ -18,10 +18,11 @@ constexpr double hop_seconds = 0.005;
 // The lowest pitch followed: below the lowest note of a piano's first
 // octave but one, and above the hum of a room.
 constexpr double lowest_frequency = 40.0;
-// A frame is heard within 60 dB of the loudest and 10 dB above the noise
-// (the level most of the recording's quietest tenth keeps).
+// A frame is heard within 60 dB of the loudest and 10 dB above the noise.
 constexpr double heard_below_peak_db = 60.0;
 constexpr double heard_above_noise_db = 10.0;
+// Fewer frames without a pitch than this (50 ms) tell nothing of the noise.
+constexpr std::size_t fewest_noise_frames = 10;
 // A frame whose normalised difference at its period stays under this
 // repeats clearly enough to have a pitch.
 constexpr double pitched_aperiodicity = 0.3;
@@ -85,20 +86,25 @@ class note_walk {
     const double hop = static_cast<double>(search_.track.hop);
     frames_per_second_ = rate / hop;
     rate_ = rate;
+    longest_ = static_cast<double>(search_.track.longest_period) - 1.0;
     double loudest = -300.0;
-    std::vector<double> levels;
-    levels.reserve(frames.size());
+    std::vector<double> unpitched;
     for (const track_frame& f : frames) {
       loudest = std::max(loudest, f.level_db);
-      levels.push_back(f.level_db);
+      if (!has_pitch(f)) unpitched.push_back(f.level_db);
     }
-    // The noise: the level that the quietest tenth of the frames keeps.
-    const auto tenth = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 10);
-    std::nth_element(levels.begin(), tenth, levels.end());
-    const double quiet = levels.empty() ? -300.0 : *tenth;
+    // The noise: the level that the quietest tenth of the frames without a
+    // pitch keeps. The frames with one are notes, however quiet: where notes
+    // ring on with no pause, the quietest frames of all are the notes'
+    // tails, and would hide the notes struck over them.
+    double quiet = -300.0;
+    if (unpitched.size() >= fewest_noise_frames) {
+      const auto tenth = unpitched.begin() + static_cast<std::ptrdiff_t>(unpitched.size() / 10);
+      std::nth_element(unpitched.begin(), tenth, unpitched.end());
+      quiet = *tenth;
+    }
     noise_db_ = quiet;
     heard_db_ = std::max(quiet + heard_above_noise_db, loudest - heard_below_peak_db);
-    longest_ = static_cast<double>(search_.track.longest_period) - 1.0;
   }
 
   note_search walk() {
@@ -208,10 +214,10 @@ class note_walk {
     return static_cast<std::size_t>(std::max(1.0, std::round(seconds * frames_per_second_)));
   }
   bool heard(std::size_t i) const { return search_.track.frames[i].level_db >= heard_db_; }
-  bool pitched(std::size_t i) const {
-    const track_frame& f = search_.track.frames[i];
-    return heard(i) && f.aperiodicity <= pitched_aperiodicity && f.period >= 2.2 && f.period <= longest_;
+  bool has_pitch(const track_frame& f) const {
+    return f.aperiodicity <= pitched_aperiodicity && f.period >= 2.2 && f.period <= longest_;
   }
+  bool pitched(std::size_t i) const { return heard(i) && has_pitch(search_.track.frames[i]); }
   // Whether `cents` is 2 to 6 times a frequency: the interval of a
   // harmonic over its fundamental.
   static bool multiple_of(double cents) {
