@@ -212,6 +212,7 @@ TEST(CliMelody, WhatNotesRefusesWritesNothing) {
       {{"--auto", "--plot=p{note}.svg", "in.wav"}, 21, "{note} stands for each note's number with --notes"},
       {{"--notes", "--frequency=440", "in.wav"}, 21, "--notes: each note's pitch is found"},
       {{"--notes", "silent.wav"}, 12, "no note in samples 0 to 44099: they are silent"},
+      {{"--notes", "low.wav"}, 12, "nothing in them holds a pitch of 40 Hz or more; they sound like noise, or hold a lower note"},
       {{"--envelopes=e.csv", "in.wav"}, 21, "the harmonics are followed along the tone's pitch; give --auto"},
       {{"--notes", "--envelopes=e{note}.csv", "in.wav"}, 21, "the envelopes of every note go into one file"},
       {{"--envelope-plot=e.svg", "in.wav"}, 21, "the harmonics are followed along the tone's pitch; give --auto"},
@@ -226,10 +227,18 @@ TEST(CliMelody, WhatNotesRefusesWritesNothing) {
     temp_dir dir;
     write_file(dir.file("in.wav"), three_notes());
     write_file(dir.file("silent.wav"), wav_builder::pcm16(std::vector<int16_t>(44100, 0)).bytes());
+    // A 25 Hz note: under the lowest pitch the notes are followed from.
+    tone_recipe low;
+    low.frequency = 25.0;
+    low.amplitudes = {0.3, 0.15, 0.1, 0.05};
+    low.seconds = 1.0;
+    std::vector<int16_t> low_samples;
+    for (const double x : make_tone(low)) low_samples.push_back(static_cast<int16_t>(std::lround(x * 32000)));
+    write_file(dir.file("low.wav"), wav_builder::pcm16(low_samples).bytes());
     const program_result run = run_partigen(c.args, dir.path());
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
   }
 }
 

@@ -15,14 +15,12 @@ namespace {
 // Frames 5 ms apart: an onset is placed within a few milliseconds, and a
 // note of 60 ms still spans a dozen frames.
 constexpr double hop_seconds = 0.005;
-// The lowest pitch followed: below the lowest note of a piano's first
-// octave but one, and above the hum of a room.
-constexpr double lowest_frequency = 40.0;
 // A frame is heard within 60 dB of the loudest and 10 dB above the noise.
 constexpr double heard_below_peak_db = 60.0;
 constexpr double heard_above_noise_db = 10.0;
-// Fewer frames without a pitch than this (50 ms) tell nothing of the noise.
-constexpr std::size_t fewest_noise_frames = 10;
+// The noise lies at least this far under the median level of the frames
+// with a pitch; anything louder is the notes' own quiet parts.
+constexpr double noise_under_notes_db = 20.0;
 // A frame whose normalised difference at its period stays under this
 // repeats clearly enough to have a pitch.
 constexpr double pitched_aperiodicity = 0.3;
@@ -88,20 +86,33 @@ class note_walk {
     rate_ = rate;
     longest_ = static_cast<double>(search_.track.longest_period) - 1.0;
     double loudest = -300.0;
-    std::vector<double> unpitched;
+    std::size_t silent = 0;
+    std::vector<std::pair<double, bool>> sounding;  // each frame's level, and whether it has a pitch
     for (const track_frame& f : frames) {
       loudest = std::max(loudest, f.level_db);
-      if (!has_pitch(f)) unpitched.push_back(f.level_db);
+      if (f.level_db <= -300.0) {
+        ++silent;
+      } else {
+        sounding.emplace_back(f.level_db, has_pitch(f));
+      }
     }
-    // The noise: the level that the quietest tenth of the frames without a
-    // pitch keeps. The frames with one are notes, however quiet: where notes
-    // ring on with no pause, the quietest frames of all are the notes'
-    // tails, and would hide the notes struck over them.
+    // The noise: the level that the quietest tenth of the frames keeps,
+    // where that is not silence, not mostly notes and well under the notes.
+    // Where notes ring on with no pause, or one note fills the recording,
+    // the quietest frames are the notes' own tails or their breathy
+    // attacks: no noise is heard, and taking their level for it would hide
+    // the notes.
     double quiet = -300.0;
-    if (unpitched.size() >= fewest_noise_frames) {
-      const auto tenth = unpitched.begin() + static_cast<std::ptrdiff_t>(unpitched.size() / 10);
-      std::nth_element(unpitched.begin(), tenth, unpitched.end());
-      quiet = *tenth;
+    if (10 * silent < frames.size() && !sounding.empty()) {
+      std::vector<double> pitched_levels;
+      for (const auto& [level, has] : sounding)
+        if (has) pitched_levels.push_back(level);
+      const double notes_level = pitched_levels.empty() ? 300.0 : median_of(std::move(pitched_levels));
+      const auto tenth = sounding.begin() + static_cast<std::ptrdiff_t>(sounding.size() / 10);
+      std::nth_element(sounding.begin(), tenth, sounding.end());
+      const auto quietest_pitched = std::count_if(sounding.begin(), tenth + 1, [](const auto& f) { return f.second; });
+      if (2 * quietest_pitched <= tenth + 1 - sounding.begin() && tenth->first <= notes_level - noise_under_notes_db)
+        quiet = tenth->first;
     }
     noise_db_ = quiet;
     heard_db_ = std::max(quiet + heard_above_noise_db, loudest - heard_below_peak_db);
@@ -412,7 +423,7 @@ note_search find_notes(const sample_source& samples, double sample_rate, int64_t
   first = std::max<int64_t>(first, 0);
   last = std::min<int64_t>(last, samples.size() - 1);
   const auto hop = std::max<int64_t>(1, std::lround(sample_rate * hop_seconds));
-  const auto longest = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(sample_rate / lowest_frequency)), 4, 4096);
+  const auto longest = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(sample_rate / lowest_note_frequency)), 4, 4096);
   frame_track track = track_frames(samples, first, last, hop, longest);
   if (last < first) return {{}, 0, std::move(track)};
   return note_walk(samples, sample_rate, first, last, std::move(track)).walk();

@@ -40,6 +40,10 @@ struct note_search {
   frame_track track;
 };
 
+// The lowest pitch followed, in Hz: below the lowest note of a piano's
+// first octave but one, and above the hum of a room.
+inline constexpr double lowest_note_frequency = 40.0;
+
 // The shortest note taken, in seconds: a few periods of the lowest notes,
 // and shorter than any note a player articulates.
 inline constexpr double shortest_note = 0.06;

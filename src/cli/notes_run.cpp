@@ -37,8 +37,12 @@ run_failure no_note(const note_search& search, const sample_range& region) {
                   shortest_note * 1000.0);
     return {run_fault::no_period, "no note in " + region_text(region) + text};
   }
-  return {run_fault::no_period, "no note in " + region_text(region) +
-                                    ": nothing in them holds a pitch; they sound like noise\n"};
+  char text[200];
+  std::snprintf(text, sizeof text,
+                ": nothing in them holds a pitch of %.0f Hz or more; they sound like noise, or hold a lower note, "
+                "which --auto reads alone\n",
+                lowest_note_frequency);
+  return {run_fault::no_period, "no note in " + region_text(region) + text};
 }
 
 std::string seconds(int64_t sample, double sample_rate) {
