@@ -6,9 +6,11 @@ detached notes, a repeated note, short notes, notes over the tail of the one
 before, and ten notes in ten seconds. manifest.json lists every file with
 its notes (onset and end in seconds, MIDI note). The programs are split in
 two: `tuning` (what the note finder's thresholds were chosen on) and
-`held_out` (never looked at while choosing them).
+`held_out` (never looked at while choosing them). With --fresh, a third
+set of programs, `fresh`, is rendered instead, for checking a change whose
+tuning has looked at the held-out set.
 
-    python3 bench/notes/make_melodies.py OUT_DIR
+    python3 bench/notes/make_melodies.py [--fresh] OUT_DIR
 """
 
 import json
@@ -23,6 +25,8 @@ from make_corpus import SOUNDFONT, Track  # noqa: E402
 
 TUNING = {"flute": 73, "piano": 0, "trumpet": 56, "violin": 40}
 HELD_OUT = {"clarinet": 71, "voice": 52, "guitar": 24, "harpsichord": 6, "vibraphone": 11, "organ": 19}
+FRESH = {"cello": 42, "oboe": 68, "alto_sax": 65, "accordion": 21, "marimba": 12, "electric_piano": 4,
+         "steel_guitar": 25, "french_horn": 60}
 LEAD = 0.5  # silence before the first note
 
 
@@ -62,13 +66,17 @@ def render(folder, name, program, notes):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    fresh = "--fresh" in args
+    args = [a for a in args if a != "--fresh"]
+    if len(args) != 1:
         sys.exit(__doc__)
-    out = sys.argv[1]
+    out = args[0]
     os.makedirs(out, exist_ok=True)
-    rng = random.Random(2801)
+    rng = random.Random(2801 if not fresh else 4409)
     manifest = []
-    for group, programs in (("tuning", TUNING), ("held_out", HELD_OUT)):
+    groups = (("fresh", FRESH),) if fresh else (("tuning", TUNING), ("held_out", HELD_OUT))
+    for group, programs in groups:
         for instrument, program in programs.items():
             for pattern, notes in patterns(rng):
                 name = "%s_%s" % (instrument, pattern)
