@@ -164,6 +164,27 @@ TEST(Notes, ASemitoneAfterAGlideIsANoteOfItsOwn) {
   EXPECT_NEAR(static_cast<double>(search.notes[1].start) / rate, 0.7, 0.06);
 }
 
+TEST(Notes, AGlideIsOneNote) {
+  // A fall of three semitones over 1.2 s, as a spoken vowel falls: each
+  // stretch strays from the pitch before it, but none is a new note.
+  std::vector<double> samples(static_cast<std::size_t>(0.2 * rate), 0.0);
+  double cycles = 0.0;
+  const auto length = static_cast<std::size_t>(1.2 * rate);
+  for (std::size_t i = 0; i < length; ++i) {
+    const double f = 220.0 * std::pow(2.0, -3.0 / 12.0 * static_cast<double>(i) / static_cast<double>(length));
+    double x = 0.0;
+    for (int h = 1; h <= 6; ++h) x += 0.25 / h * std::sin(2.0 * std::numbers::pi * h * cycles);
+    const double ramp = std::min({1.0, static_cast<double>(i) / (0.02 * rate), static_cast<double>(length - i) / (0.02 * rate)});
+    samples.push_back(ramp * x);
+    cycles += f / rate;
+  }
+  samples.resize(samples.size() + static_cast<std::size_t>(0.2 * rate), 0.0);
+  const note_search search = notes_of(samples);
+  ASSERT_EQ(search.notes.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(search.notes[0].start) / rate, 0.2, 0.01);
+  EXPECT_NEAR(static_cast<double>(search.notes[0].end) / rate, 1.4, 0.03);
+}
+
 TEST(Notes, ANoteOverTheTailOfTheOneBeforeIsReadAtItsOwnPitch) {
   // Notes a major third apart in just intonation, each struck over the
   // ringing tail of the one before: together they repeat exactly at a

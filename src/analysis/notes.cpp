@@ -64,6 +64,7 @@ struct open_note {
   // Frames of a chord with the note before, or with the next one.
   std::size_t chord_frames = 0;
   bool at_onset = false;
+  bool at_new_pitch = false;  // opened where a new pitch held
   std::optional<std::size_t> straying_since;  // first frame of a run off the note's pitch
   // The note's pitch when that run began, where the note had sounded a
   // whole window by then: what the run is weighed against, so that a new
@@ -211,12 +212,14 @@ class note_walk {
         close(from - 1, true);
         open(from);
         note_->cents = std::move(carried);
+        note_->at_new_pitch = true;
         note_->last_pitched = i;
         note_->last_on_pitch = i;
         note_->last_heard = i;
       }
     }
     if (note_) close(note_->last_pitched, false);
+    join_glides(search_.notes);
     return std::move(search_);
   }
 
@@ -291,6 +294,7 @@ class note_walk {
     found.start = std::max(first_, note.start_sample);
     found.end = std::min(last_, centre(last_frame) + search_.track.hop / 2);
     found.ends_at_next = at_next;
+    found.starts_at_new_pitch = note.at_new_pitch;
     std::vector<double> periods;
     double top = -300.0;
     const std::size_t attack_reach = std::min(last_frame, note.start + frames_for(0.5));
@@ -350,6 +354,28 @@ class note_walk {
   }
 
   int64_t centre(std::size_t i) const { return search_.track.centre(i); }
+
+  // A pitch that glides on (a spoken vowel's fall, a synthesiser's drift)
+  // strays from the note's as a new pitch does, and is split off; but the
+  // pieces' own pitches then lie closer than a new note's would. Such
+  // neighbours are one note, with the pitch of the longer.
+  static void join_glides(std::vector<found_note>& notes) {
+    std::size_t i = 1;
+    while (i < notes.size()) {
+      found_note& before = notes[i - 1];
+      const found_note& after = notes[i];
+      if (!after.starts_at_new_pitch || !before.ends_at_next || before.end + 1 < after.start ||
+          std::fabs(cents_of(after.period) - cents_of(before.period)) >= new_pitch_cents) {
+        ++i;
+        continue;
+      }
+      if (after.end - after.start > before.end - before.start) before.period = after.period;
+      before.end = after.end;
+      before.ends_at_next = after.ends_at_next;
+      before.unread.insert(before.unread.end(), after.unread.begin(), after.unread.end());
+      notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
 
   // The quietest frame from 60 ms before frame i up to it, after `floor`.
   std::size_t quietest_before(std::size_t i, std::size_t floor) const {

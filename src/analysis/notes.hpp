@@ -26,6 +26,8 @@ struct found_note {
   // What ends it: the next note's onset, or its fall into silence (or
   // into the noise, or into what has no pitch).
   bool ends_at_next = false;
+  // Whether it starts where a new pitch held, with no onset (legato).
+  bool starts_at_new_pitch = false;
   // The median of the periods heard along it, in samples: a rough pitch,
   // to a few cents.
   double period = 0.0;
