@@ -198,7 +198,7 @@ TEST(Notes, ANoteOverTheTailOfTheOneBeforeIsReadAtItsOwnPitch) {
   ASSERT_EQ(search.notes.size(), played.size());
   for (std::size_t i = 0; i < played.size(); ++i) {
     SCOPED_TRACE("note " + std::to_string(i + 1));
-    const result<tone_reading, tone_failure> reading = read_note(span, rate, search.notes, i);
+    const result<tone_reading, tone_failure> reading = read_note(span, rate, search.notes, i, 0, span.size() - 1);
     ASSERT_TRUE(reading);
     EXPECT_NEAR(1200.0 * std::log2(rate / reading->taken.period / played[i].frequency), 0.0, 10.0);
   }

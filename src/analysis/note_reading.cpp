@@ -1,5 +1,6 @@
 #include "analysis/note_reading.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace partigen {
@@ -30,9 +31,12 @@ bool shared_by_two_notes(double read_period, double own_period, double neighbour
 }  // namespace
 
 result<tone_reading, tone_failure> read_note(const sample_source& samples, double sample_rate,
-                                             std::span<const found_note> notes, std::size_t which) {
+                                             std::span<const found_note> notes, std::size_t which, int64_t first,
+                                             int64_t last) {
   const found_note& note = notes[which];
-  result<tone_reading, tone_failure> reading = read_tone(samples, sample_rate, note.start, note.end, tone_request{});
+  const int64_t from = which > 0 ? note.start : std::min(first, note.start);
+  const int64_t to = which + 1 < notes.size() ? note.end : std::max(last, note.end);
+  result<tone_reading, tone_failure> reading = read_tone(samples, sample_rate, from, to, tone_request{});
   if (reading) {
     const double period = reading->taken.period;
     const bool with_previous = which > 0 && notes[which - 1].ends_at_next &&
@@ -44,7 +48,7 @@ result<tone_reading, tone_failure> read_note(const sample_source& samples, doubl
   tone_request near_its_pitch;
   near_its_pitch.source = tone_request::period_from::hint;
   near_its_pitch.period = note.period;
-  result<tone_reading, tone_failure> near = read_tone(samples, sample_rate, note.start, note.end, near_its_pitch);
+  result<tone_reading, tone_failure> near = read_tone(samples, sample_rate, from, to, near_its_pitch);
   return near ? std::move(near) : std::move(reading);
 }
 

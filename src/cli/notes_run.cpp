@@ -151,7 +151,8 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
     const std::string prefix = "note " + std::to_string(number) + ": ";
     int note_status = 0;
     const result<tone_reading, tone_failure> reading =
-        read_note(recording.samples, rate, search.notes, static_cast<std::size_t>(number - 1));
+        read_note(recording.samples, rate, search.notes, static_cast<std::size_t>(number - 1), region->begin,
+                  region->end);
     if (!reading) {
       if (!line.options.json) {
         print(note_head(number, note, rate, rate / note.period) + "unread" + note_tail(note, rate) + "\n", io.out);
