@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,6 +201,35 @@ TEST(CliMelody, EnvelopesFollowEveryHarmonicOfEveryNote) {
   EXPECT_EQ(envelopes.at("frames").at(0).at("levels").size(), 4u);
   EXPECT_EQ(report.at("files").back(), "one.csv");
   EXPECT_EQ(csv_rows(read_file(dir.file("one.csv"))).size(), envelopes.at("frames").size() + 1);
+}
+
+TEST(CliMelody, ANoteAloneIsReadAsAutoReadsTheRecording) {
+  // A struck note, its harmonics falling at their own rates, with silence
+  // around it: the stretch the search settles on, and so the table, depend
+  // on the region it searches.
+  std::vector<int16_t> samples(static_cast<std::size_t>(0.3 * 44100), 0);
+  const std::vector<double> rates = {6.0, 10.0, 16.0, 24.0, 30.0, 40.0};  // dB per second
+  for (std::size_t i = 0; i < static_cast<std::size_t>(1.5 * 44100); ++i) {
+    const double t = static_cast<double>(i) / 44100.0;
+    double x = 0.0;
+    for (std::size_t h = 0; h < rates.size(); ++h)
+      x += 0.3 / static_cast<double>(h + 1) * std::pow(10.0, -rates[h] * t / 20.0) *
+           std::sin(2.0 * std::numbers::pi * 196.0 * static_cast<double>(h + 1) * t);
+    samples.push_back(static_cast<int16_t>(std::lround(x * std::min(1.0, t / 0.003) * 32000)));
+  }
+  samples.resize(samples.size() + static_cast<std::size_t>(0.3 * 44100), 0);
+  temp_dir dir;
+  write_file(dir.file("struck.wav"), wav_builder::pcm16(samples).bytes());
+  const program_result alone = run_partigen({"--notes", "--json", "-t6", "struck.wav"}, dir.path());
+  const program_result whole = run_partigen({"--auto", "--json", "-t6", "struck.wav"}, dir.path());
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const nlohmann::json notes = nlohmann::json::parse(alone.out).at("notes");
+  const nlohmann::json tone = nlohmann::json::parse(whole.out);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].at("period"), tone.at("period"));
+  EXPECT_EQ(notes[0].at("stretch"), tone.at("stretch"));
+  EXPECT_EQ(notes[0].at("harmonics"), tone.at("harmonics"));
 }
 
 TEST(CliMelody, WhatNotesRefusesWritesNothing) {
