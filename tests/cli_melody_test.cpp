@@ -232,6 +232,27 @@ TEST(CliMelody, ANoteAloneIsReadAsAutoReadsTheRecording) {
   EXPECT_EQ(notes[0].at("harmonics"), tone.at("harmonics"));
 }
 
+TEST(CliMelody, ANoteUnder40HzIsFollowedWhereNoOtherIsFound) {
+  tone_recipe low;
+  low.frequency = 25.0;
+  low.amplitudes = {0.3, 0.15, 0.1, 0.05};
+  low.seconds = 1.5;
+  low.attack = 0.01;
+  low.release = 0.01;
+  std::vector<int16_t> samples(static_cast<std::size_t>(0.3 * 44100), 0);
+  for (const double x : make_tone(low)) samples.push_back(static_cast<int16_t>(std::lround(x * 32000)));
+  samples.resize(samples.size() + static_cast<std::size_t>(0.3 * 44100), 0);
+  temp_dir dir;
+  write_file(dir.file("low.wav"), wav_builder::pcm16(samples).bytes());
+  const program_result run = run_partigen({"--notes", "--json", "low.wav"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json notes = nlohmann::json::parse(run.out).at("notes");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NEAR(notes[0].at("period").at("frequency").get<double>(), 25.0, 0.01);
+  EXPECT_NEAR(notes[0].at("start").get<double>(), 0.3, 0.02);
+  EXPECT_NEAR(notes[0].at("end").get<double>(), 1.8, 0.05);
+}
+
 TEST(CliMelody, WhatNotesRefusesWritesNothing) {
   struct refusal {
     std::vector<std::string> args;
@@ -243,7 +264,7 @@ TEST(CliMelody, WhatNotesRefusesWritesNothing) {
       {{"--auto", "--plot=p{note}.svg", "in.wav"}, 21, "{note} stands for each note's number with --notes"},
       {{"--notes", "--frequency=440", "in.wav"}, 21, "--notes: each note's pitch is found"},
       {{"--notes", "silent.wav"}, 12, "no note in samples 0 to 44099: they are silent"},
-      {{"--notes", "low.wav"}, 12, "nothing in them holds a pitch of 40 Hz or more; they sound like noise, or hold a lower note"},
+      {{"--notes", "noise.wav"}, 12, "nothing in them holds a pitch of 10.8 Hz or more; they sound like noise"},
       {{"--envelopes=e.csv", "in.wav"}, 21, "the harmonics are followed along the tone's pitch; give --auto"},
       {{"--notes", "--envelopes=e{note}.csv", "in.wav"}, 21, "the envelopes of every note go into one file"},
       {{"--envelope-plot=e.svg", "in.wav"}, 21, "the harmonics are followed along the tone's pitch; give --auto"},
@@ -258,14 +279,10 @@ TEST(CliMelody, WhatNotesRefusesWritesNothing) {
     temp_dir dir;
     write_file(dir.file("in.wav"), three_notes());
     write_file(dir.file("silent.wav"), wav_builder::pcm16(std::vector<int16_t>(44100, 0)).bytes());
-    // A 25 Hz note: under the lowest pitch the notes are followed from.
-    tone_recipe low;
-    low.frequency = 25.0;
-    low.amplitudes = {0.3, 0.15, 0.1, 0.05};
-    low.seconds = 1.0;
-    std::vector<int16_t> low_samples;
-    for (const double x : make_tone(low)) low_samples.push_back(static_cast<int16_t>(std::lround(x * 32000)));
-    write_file(dir.file("low.wav"), wav_builder::pcm16(low_samples).bytes());
+    std::vector<int16_t> noise;
+    tone_random random(3);
+    for (int i = 0; i < 44100; ++i) noise.push_back(static_cast<int16_t>(std::lround(3000.0 * random.gaussian())));
+    write_file(dir.file("noise.wav"), wav_builder::pcm16(noise).bytes());
     const program_result run = run_partigen(c.args, dir.path());
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;

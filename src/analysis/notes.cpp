@@ -445,11 +445,18 @@ class note_walk {
 
 }  // namespace
 
-note_search find_notes(const sample_source& samples, double sample_rate, int64_t first, int64_t last) {
+double lowest_note_pitch(double sample_rate, note_reach reach) {
+  if (reach == note_reach::lowest) return sample_rate / static_cast<double>(longest_note_period);
+  return std::max(lowest_note_frequency, sample_rate / static_cast<double>(longest_note_period));
+}
+
+note_search find_notes(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
+                       note_reach reach) {
   first = std::max<int64_t>(first, 0);
   last = std::min<int64_t>(last, samples.size() - 1);
   const auto hop = std::max<int64_t>(1, std::lround(sample_rate * hop_seconds));
-  const auto longest = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(sample_rate / lowest_note_frequency)), 4, 4096);
+  const auto longest = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(sample_rate / lowest_note_pitch(sample_rate, reach))),
+                                           4, longest_note_period);
   frame_track track = track_frames(samples, first, last, hop, longest);
   if (last < first) return {{}, 0, std::move(track)};
   return note_walk(samples, sample_rate, first, last, std::move(track)).walk();

@@ -50,8 +50,20 @@ inline constexpr double lowest_note_frequency = 40.0;
 // and shorter than any note a player articulates.
 inline constexpr double shortest_note = 0.06;
 
+// The longest period the notes are followed down to, in samples.
+inline constexpr int64_t longest_note_period = 4096;
+
+// How low the pitch is followed: from lowest_note_frequency, or from the
+// longest period (10.8 Hz at 44100 Hz), where windows of twice it blur an
+// onset over 190 ms: for a recording where no note was found otherwise.
+enum class note_reach { usual, lowest };
+
+// The lowest pitch followed with `reach` at `sample_rate`, in Hz.
+double lowest_note_pitch(double sample_rate, note_reach reach);
+
 // The notes in samples first..last (both included; clipped to the
 // recording) at `sample_rate`, in order, none overlapping.
-note_search find_notes(const sample_source& samples, double sample_rate, int64_t first, int64_t last);
+note_search find_notes(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
+                       note_reach reach = note_reach::usual);
 
 }  // namespace partigen
