@@ -7,8 +7,10 @@ more is found when a note starts within 50 ms of its onset at its pitch
 (within 50 cents; an octave off counts as an octave error); a note found
 with no onset within 50 ms of it is invented. Onsets are compared after
 the render's own offset (where the first note's sound begins, less its MIDI
-onset) is taken out. Prints a table per group (tuning, held_out) and the
-total time each program took.
+onset) is taken out. Each note partigen finds at its pitch is also held to
+Praat's: the median of Praat's pitch (bench/envelopes/pitch_track.praat)
+over the middle half of the note as partigen bounds it. Prints a table per
+group (tuning, held_out, fresh) and the total time each program took.
 
     python3 bench/notes/run.py PARTIGEN MELODY_DIR
 """
@@ -42,8 +44,31 @@ def partigen_notes(binary, path):
     notes = []
     for n in report.get("notes", []):
         hz = n["period"]["frequency"] if n.get("period") else None
-        notes.append((n["start"], hz))
+        notes.append((n["start"], hz, n["end"]))
     return notes
+
+
+PITCH_TRACK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "envelopes", "pitch_track.praat")
+
+
+def praat_track(path, floor, ceiling):
+    out = subprocess.run(["praat", "--run", PITCH_TRACK, path, repr(floor), repr(ceiling)],
+                         capture_output=True, text=True)
+    frames = []
+    for line in out.stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 2:
+            frames.append((float(fields[0]), float(fields[1])))
+    return frames
+
+
+def praat_cents(track, start, end, hz):
+    """Cents from Praat's median pitch over the middle half of start..end to hz."""
+    quarter = 0.25 * (end - start)
+    voiced = sorted(f for t, f in track if start + quarter <= t <= end - quarter and f > 0)
+    if not voiced:
+        return None
+    return 1200 * math.log2(hz / statistics.median(voiced))
 
 
 def aubio_notes(path):
@@ -57,7 +82,8 @@ def aubio_notes(path):
 
 
 def score(truth, found, shift):
-    result = {"truth": 0, "found": 0, "octave": 0, "wrong_pitch": 0, "invented": 0, "onset_errors": []}
+    result = {"truth": 0, "found": 0, "octave": 0, "wrong_pitch": 0, "invented": 0, "onset_errors": [],
+              "at_pitch": []}
     onsets = [n["onset"] + shift for n in truth]
     used = set()
     for n in truth:
@@ -67,7 +93,7 @@ def score(truth, found, shift):
         onset = n["onset"] + shift
         hz = 440.0 * 2 ** ((n["midi"] - 69) / 12)
         best = None
-        for j, (start, f) in enumerate(found):
+        for j, (start, *_rest) in enumerate(found):
             if j in used or abs(start - onset) > 0.05:
                 continue
             if best is None or abs(start - onset) < abs(found[best][0] - onset):
@@ -75,16 +101,17 @@ def score(truth, found, shift):
         if best is None:
             continue
         used.add(best)
-        start, f = found[best]
+        start, f = found[best][0], found[best][1]
         result["onset_errors"].append(abs(start - onset))
         cents = 1200 * math.log2(f / hz) if f else None
         if cents is not None and abs(cents) <= 50:
             result["found"] += 1
+            result["at_pitch"].append(best)
         elif cents is not None and abs(abs(cents) - 1200) <= 50 * 2:
             result["octave"] += 1
         else:
             result["wrong_pitch"] += 1
-    for start, _ in found:
+    for start, *_rest in found:
         if all(abs(start - o) > 0.05 for o in onsets):
             result["invented"] += 1
     return result
@@ -98,6 +125,7 @@ def main():
     manifest = json.load(open(os.path.join(folder, "manifest.json")))
     totals = {}
     seconds = {"partigen": 0.0, "aubionotes": 0.0}
+    by_instrument = {}
     for entry in manifest:
         path = os.path.join(folder, entry["file"])
         shift = sound_start(path) - entry["notes"][0]["onset"]
@@ -108,7 +136,17 @@ def main():
             r = score(entry["notes"], found, shift)
             key = (entry["group"], name)
             t = totals.setdefault(key, {"truth": 0, "found": 0, "octave": 0, "wrong_pitch": 0, "invented": 0,
-                                        "onset_errors": [], "files": 0, "missed_files": []})
+                                        "onset_errors": [], "files": 0, "missed_files": [], "praat_cents": []})
+            if name == "partigen" and r["at_pitch"]:
+                keys = [n["midi"] for n in entry["notes"]]
+                track = praat_track(path, 440.0 * 2 ** ((min(keys) - 69 - 12) / 12),
+                                    440.0 * 2 ** ((max(keys) - 69 + 12) / 12))
+                for j in r["at_pitch"]:
+                    start, hz, end = found[j]
+                    cents = praat_cents(track, start, end, hz)
+                    if cents is not None:
+                        t["praat_cents"].append(cents)
+                        by_instrument.setdefault(entry["instrument"], []).append(abs(cents))
             for k in ("truth", "found", "octave", "wrong_pitch", "invented"):
                 t[k] += r[k]
             t["onset_errors"] += r["onset_errors"]
@@ -123,6 +161,16 @@ def main():
         print("%-9s %-11s %6d %6d %7d %6d %9d %7.0f%% %6.1fms" % (
             group, name, t["truth"], t["found"], t["octave"], t["wrong_pitch"], t["invented"], 100 * within,
             1000 * statistics.median(errors) if errors else 0.0))
+    for (group, name), t in sorted(totals.items()):
+        if t["praat_cents"]:
+            c = [abs(x) for x in t["praat_cents"]]
+            print("%-9s %-11s pitch of the notes found, against Praat's: within 1 cent %d of %d, within 5 cents %d, "
+                  "median %.2f cents" % (group, name, sum(x <= 1 for x in c), len(c), sum(x <= 5 for x in c),
+                                         statistics.median(c)))
+    # Praat reads a struck string's stretched partials sharp, and the middle
+    # of a note with vibrato elsewhere than its steady stretch.
+    print("median cents from Praat, by instrument: " + ", ".join(
+        "%s %.2f" % (k, statistics.median(v)) for k, v in sorted(by_instrument.items())))
     for (group, name), t in sorted(totals.items()):
         for line in t["missed_files"]:
             print("  partigen %s: %s" % (group, line))
