@@ -457,7 +457,10 @@ note_search find_notes(const sample_source& samples, double sample_rate, int64_t
   const auto hop = std::max<int64_t>(1, std::lround(sample_rate * hop_seconds));
   const auto longest = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(sample_rate / lowest_note_pitch(sample_rate, reach))),
                                            4, longest_note_period);
-  frame_track track = track_frames(samples, first, last, hop, longest);
+  // The pitch is followed at 22050 Hz or a little over: a rough pitch
+  // needs no more, and the windows cost a quarter as much at half the rate.
+  const auto decimation = static_cast<int32_t>(std::max(1.0, std::floor(sample_rate / 22050.0)));
+  frame_track track = track_frames(samples, first, last, hop, longest, decimation);
   if (last < first) return {{}, 0, std::move(track)};
   return note_walk(samples, sample_rate, first, last, std::move(track)).walk();
 }

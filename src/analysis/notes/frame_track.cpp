@@ -1,5 +1,7 @@
 #include "analysis/notes/frame_track.hpp"
 
+#include "analysis/notes/decimated_samples.hpp"
+
 #include "analysis/complex.hpp"
 #include "analysis/fft.hpp"
 #include "analysis/numeric.hpp"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace partigen {
 
@@ -87,13 +90,18 @@ void measure_levels(const double* x, int64_t w, int64_t half, track_frame& out) 
 }  // namespace
 
 frame_track track_frames(const sample_source& samples, int64_t first, int64_t last, int64_t hop,
-                         int64_t longest_period) {
+                         int64_t longest_period, int32_t decimation) {
   frame_track track;
   track.first = first;
   track.hop = std::max<int64_t>(hop, 1);
   track.longest_period = std::max<int64_t>(longest_period, 4);
   if (last < first) return track;
-  const int64_t w = track.longest_period;
+  const int64_t full_w = track.longest_period;
+  // The pitch is read at the lower rate, the levels at the recording's.
+  const int32_t factor = std::max(decimation, 1);
+  std::optional<decimated_samples> lower;
+  if (factor > 1) lower.emplace(samples, first, last, factor);
+  const int64_t w = std::max<int64_t>(4, (full_w + factor - 1) / factor);
   // a = the first w samples of the frame's 2w, b = all 2w: their linear
   // correlation at lags 0..w fits a circular one of 2w.
   const int32_t n = cheap_length_from(static_cast<int32_t>(2 * w), 1 << 24);
@@ -103,16 +111,23 @@ frame_track track_frames(const sample_source& samples, int64_t first, int64_t la
   std::vector<double> frame(at(2 * w));
   std::vector<double> squares(at(2 * w + 1));
   std::vector<double> normalised(at(w + 1));
-  forward_reader reader(samples, first, last, std::max<int64_t>(1 << 16, 4 * w));
+  forward_reader reader(samples, first, last, std::max<int64_t>(1 << 16, 4 * full_w));
+  std::optional<forward_reader> lower_reader;
+  if (lower) lower_reader.emplace(*lower, 0, lower->size() - 1, std::max<int64_t>(1 << 15, 4 * w));
   const int64_t count = (last - first) / track.hop + 1;
   track.frames.resize(at(count));
   for (int64_t i = 0; i < count; ++i) {
     const int64_t centre = first + i * track.hop;
-    const double* x = reader.window(centre - w, 2 * w);
+    const double* x = reader.window(centre - full_w, 2 * full_w);
+    const double* y = x;
+    if (lower_reader) {
+      const int64_t lower_centre = (i * track.hop + factor / 2) / factor;
+      y = lower_reader->window(lower_centre - w, 2 * w);
+    }
     double mean = 0.0;
-    for (int64_t j = 0; j < 2 * w; ++j) mean += x[j];
+    for (int64_t j = 0; j < 2 * w; ++j) mean += y[j];
     mean /= static_cast<double>(2 * w);
-    for (int64_t j = 0; j < 2 * w; ++j) frame[at(j)] = x[j] - mean;
+    for (int64_t j = 0; j < 2 * w; ++j) frame[at(j)] = y[j] - mean;
     track_frame& out = track.frames[at(i)];
 
 
@@ -123,7 +138,7 @@ frame_track track_frames(const sample_source& samples, int64_t first, int64_t la
     const double earlier = squares[at(w)];
     const double later = squares[at(2 * w)] - earlier;
     if (!(earlier > 0.0 && later > 0.0) || std::min(earlier, later) < lopsided * std::max(earlier, later)) {
-      measure_levels(x, w, track.hop, out);
+      measure_levels(x, full_w, track.hop, out);
       continue;
     }
     for (int64_t j = 0; j < n; ++j) {
@@ -171,12 +186,14 @@ frame_track track_frames(const sample_source& samples, int64_t first, int64_t la
     }
     const parabola_vertex vertex =
         quadratic_peak(-normalised[at(best - 1)], -normalised[at(best)], -normalised[at(best + 1)]);
-    out.period = static_cast<double>(best) + vertex.offset;
+    out.period = (static_cast<double>(best) + vertex.offset) * static_cast<double>(factor);
     out.aperiodicity = std::max(0.0, -vertex.height);
     // Over a whole period and more where there is one, so that a low
     // tone's level and brightness do not swing with its waveform.
     const bool periodic = out.aperiodicity <= 0.5;
-    measure_levels(x, w, periodic ? std::max<int64_t>(track.hop, static_cast<int64_t>(std::ceil(0.75 * out.period))) : track.hop, out);
+    measure_levels(x, full_w,
+                   periodic ? std::max<int64_t>(track.hop, static_cast<int64_t>(std::ceil(0.75 * out.period))) : track.hop,
+                   out);
   }
   return track;
 }

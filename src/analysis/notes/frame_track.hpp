@@ -44,8 +44,10 @@ struct frame_track {
 // The frames of samples first..last (both included, within the
 // recording), `hop` samples apart (at least 1), with periods looked for
 // from 2 samples up to `longest_period` (at least 4). Samples outside the
-// region are taken as silence.
+// region are taken as silence. With a `decimation` over 1, the pitch is
+// read at the rate divided by it, after a low-pass filter (periods from 2
+// of those samples up), and the levels at the recording's own.
 frame_track track_frames(const sample_source& samples, int64_t first, int64_t last, int64_t hop,
-                         int64_t longest_period);
+                         int64_t longest_period, int32_t decimation = 1);
 
 }  // namespace partigen
