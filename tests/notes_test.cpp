@@ -1,11 +1,13 @@
 // The notes of made melodies, whose onsets and pitches are known exactly.
 #include "analysis/note_reading.hpp"
 #include "analysis/notes.hpp"
+#include "analysis/notes/decimated_samples.hpp"
 #include "support/moving_tone.hpp"
 #include "support/tone.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -201,6 +203,35 @@ TEST(Notes, ANoteOverTheTailOfTheOneBeforeIsReadAtItsOwnPitch) {
     const result<tone_reading, tone_failure> reading = read_note(span, rate, search.notes, i, 0, span.size() - 1);
     ASSERT_TRUE(reading);
     EXPECT_NEAR(1200.0 * std::log2(rate / reading->taken.period / played[i].frequency), 0.0, 10.0);
+  }
+}
+
+TEST(Notes, TheLowerRateKeepsWhatItCanHoldAndDropsWhatWouldFoldBack) {
+  // At 44100 Hz taken down to 22050 Hz: 5 kHz passes whole, 13 kHz (which
+  // would fold back onto 9050 Hz) is gone; samples outside the region are
+  // silence.
+  const struct {
+    double frequency;
+    double low;
+    double high;
+  } cases[] = {{5000.0, 0.99, 1.01}, {13000.0, 0.0, 0.003}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frequency);
+    std::vector<double> x(static_cast<std::size_t>(0.2 * rate));
+    for (std::size_t i = 0; i < x.size(); ++i)
+      x[i] = std::sin(2.0 * std::numbers::pi * c.frequency * static_cast<double>(i) / rate);
+    const sample_span span(x);
+    const decimated_samples lower(span, 1000, 7000, 2);
+    ASSERT_EQ(lower.size(), 3001);
+    std::vector<double> y(1000);
+    lower.read(1000, y);
+    double peak = 0.0;
+    for (const double v : y) peak = std::max(peak, std::fabs(v));
+    EXPECT_GE(peak, c.low);
+    EXPECT_LE(peak, c.high);
+    std::vector<double> edge(2);
+    lower.read(-40, edge);
+    EXPECT_EQ(edge[0], 0.0);
   }
 }
 
