@@ -30,10 +30,8 @@ needs fluidsynth, fluid-soundfont-gm, praat and numpy, and rewrites the two
 WAV files and excerpts.json beside it.
 """
 
-import json
 import math
 import os
-import re
 import struct
 import subprocess
 import sys
@@ -42,7 +40,8 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_notes import RATE, SOUNDFONT, levels_of, praat_pitch, read_float_wav, stretch_of, variable_length, write_pcm16  # noqa: E402
+from make_notes import (RATE, SOUNDFONT, levels_of, praat_pitch, read_float_wav, stretch_of,  # noqa: E402
+                        variable_length, write_answers, write_pcm16)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HARMONICS = 12
@@ -159,10 +158,7 @@ def main():
                     "rows": guitar_frames(pcm / 32768.0, track, keys[0][1] - begin)}
             answers["recordings"].append(recording)
             print(name, [(n["key"], n["onset"], n["praat_median_hz"]) for n in notes])
-    with open(os.path.join(HERE, "excerpts.json"), "w") as f:
-        text = json.dumps(answers, indent=1)
-        text = re.sub(r"\[[-0-9.,\s]*\]", lambda m: " ".join(m.group(0).split()), text)
-        f.write(text + "\n")
+    write_answers(os.path.join(HERE, "excerpts.json"), answers)
 
 
 if __name__ == "__main__":

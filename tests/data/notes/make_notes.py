@@ -327,7 +327,11 @@ def main():
             answers["notes"].append(note)
             print("%-20s %9.4f Hz  spread %6.2f c  %3d harmonics  first %s" %
                   (name, median, note["praat"]["spread_cents"], len(fitted["levels"]), fitted["levels"][:12]))
-    with open(os.path.join(HERE, "answers.json"), "w") as f:
+    write_answers(os.path.join(HERE, "answers.json"), answers)
+
+
+def write_answers(path, answers):
+    with open(path, "w") as f:
         # Each list of numbers on one line, so that a change reads as one line of a diff.
         text = json.dumps(answers, indent=1)
         text = re.sub(r"\[[-0-9.,\s]*\]", lambda m: " ".join(m.group(0).split()), text)
