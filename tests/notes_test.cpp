@@ -2,6 +2,7 @@
 #include "analysis/note_reading.hpp"
 #include "analysis/notes.hpp"
 #include "analysis/notes/decimated_samples.hpp"
+#include "analysis/notes/noise_level.hpp"
 #include "support/moving_tone.hpp"
 #include "support/tone.hpp"
 
@@ -232,6 +233,31 @@ TEST(Notes, TheLowerRateKeepsWhatItCanHoldAndDropsWhatWouldFoldBack) {
     std::vector<double> edge(2);
     lower.read(-40, edge);
     EXPECT_EQ(edge[0], 0.0);
+  }
+}
+
+TEST(Notes, TheNoiseIsTheQuietestTenthOnlyWhereThatIsNoNote) {
+  // 100 frames: `quiet` of them at -60 dB, with a pitch or not, the rest
+  // notes at -20 dB; `silent` more of digital silence.
+  const struct {
+    std::string what;
+    int quiet;
+    bool quiet_pitched;
+    double quiet_db;
+    int silent;
+    double noise_db;
+  } cases[] = {
+      {"noise between the notes", 30, false, -60.0, 0, -60.0},
+      {"a tenth or more silent", 30, false, -60.0, 20, -300.0},
+      {"the quietest frames are notes' tails", 30, true, -60.0, 0, -300.0},
+      {"breathy attacks close under the notes", 30, false, -30.0, 0, -300.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<judged_frame> frames;
+    for (int i = 0; i < 100; ++i) frames.push_back(i < c.quiet ? judged_frame{c.quiet_db, c.quiet_pitched} : judged_frame{-20.0, true});
+    for (int i = 0; i < c.silent; ++i) frames.push_back({-300.0, false});
+    EXPECT_EQ(noise_level_db(frames, 20.0), c.noise_db);
   }
 }
 

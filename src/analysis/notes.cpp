@@ -1,5 +1,6 @@
 #include "analysis/notes.hpp"
 
+#include "analysis/notes/noise_level.hpp"
 #include "analysis/numeric.hpp"
 
 #include <algorithm>
@@ -87,34 +88,13 @@ class note_walk {
     rate_ = rate;
     longest_ = static_cast<double>(search_.track.longest_period) - 1.0;
     double loudest = -300.0;
-    std::size_t silent = 0;
-    std::vector<std::pair<double, bool>> sounding;  // each frame's level, and whether it has a pitch
+    std::vector<judged_frame> judged;
+    judged.reserve(frames.size());
     for (const track_frame& f : frames) {
       loudest = std::max(loudest, f.level_db);
-      if (f.level_db <= -300.0) {
-        ++silent;
-      } else {
-        sounding.emplace_back(f.level_db, has_pitch(f));
-      }
+      judged.push_back({f.level_db, has_pitch(f)});
     }
-    // The noise: the level that the quietest tenth of the frames keeps,
-    // where that is not silence, not mostly notes and well under the notes.
-    // Where notes ring on with no pause, or one note fills the recording,
-    // the quietest frames are the notes' own tails or their breathy
-    // attacks: no noise is heard, and taking their level for it would hide
-    // the notes.
-    double quiet = -300.0;
-    if (10 * silent < frames.size() && !sounding.empty()) {
-      std::vector<double> pitched_levels;
-      for (const auto& [level, has] : sounding)
-        if (has) pitched_levels.push_back(level);
-      const double notes_level = pitched_levels.empty() ? 300.0 : median_of(std::move(pitched_levels));
-      const auto tenth = sounding.begin() + static_cast<std::ptrdiff_t>(sounding.size() / 10);
-      std::nth_element(sounding.begin(), tenth, sounding.end());
-      const auto quietest_pitched = std::count_if(sounding.begin(), tenth + 1, [](const auto& f) { return f.second; });
-      if (2 * quietest_pitched <= tenth + 1 - sounding.begin() && tenth->first <= notes_level - noise_under_notes_db)
-        quiet = tenth->first;
-    }
+    const double quiet = noise_level_db(judged, noise_under_notes_db);
     noise_db_ = quiet;
     heard_db_ = std::max(quiet + heard_above_noise_db, loudest - heard_below_peak_db);
   }
