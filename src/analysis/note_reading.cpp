@@ -37,12 +37,15 @@ result<tone_reading, tone_failure> read_note(const sample_source& samples, doubl
   const int64_t from = which > 0 ? note.start : std::min(first, note.start);
   const int64_t to = which + 1 < notes.size() ? note.end : std::max(last, note.end);
   result<tone_reading, tone_failure> reading = read_tone(samples, sample_rate, from, to, tone_request{});
+  const bool after_one = which > 0 && notes[which - 1].ends_at_next;
+  const bool before_one = note.ends_at_next && which + 1 < notes.size();
+  // A note that sounds with no neighbour has only its own pitch to give:
+  // the search's verdict on it stands, as --auto's on the recording would.
+  if (!after_one && !before_one) return reading;
   if (reading) {
     const double period = reading->taken.period;
-    const bool with_previous = which > 0 && notes[which - 1].ends_at_next &&
-                               shared_by_two_notes(period, note.period, notes[which - 1].period);
-    const bool with_next = note.ends_at_next && which + 1 < notes.size() &&
-                           shared_by_two_notes(period, note.period, notes[which + 1].period);
+    const bool with_previous = after_one && shared_by_two_notes(period, note.period, notes[which - 1].period);
+    const bool with_next = before_one && shared_by_two_notes(period, note.period, notes[which + 1].period);
     if (!with_previous && !with_next) return reading;
   }
   tone_request near_its_pitch;

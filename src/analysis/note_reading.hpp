@@ -23,7 +23,9 @@ namespace partigen {
 // notes share: a reading whose fundamental lies a whole number of times
 // (2 or more) under both this note's pitch, as its frames held it, and its
 // neighbour's. The note is then read again near the pitch its frames held,
-// as it is where the search finds no period at all.
+// as it is where the search finds no period in a note that touches a
+// neighbour (two notes with no common period). A note that touches none
+// keeps the search's reading, or its refusal.
 result<tone_reading, tone_failure> read_note(const sample_source& samples, double sample_rate,
                                              std::span<const found_note> notes, std::size_t which, int64_t first,
                                              int64_t last);
