@@ -426,12 +426,20 @@ class note_walk {
 }  // namespace
 
 double lowest_note_pitch(double sample_rate, note_reach reach) {
-  if (reach == note_reach::lowest) return sample_rate / static_cast<double>(longest_note_period);
+  if (reach != note_reach::usual) return sample_rate / static_cast<double>(longest_note_period);
   return std::max(lowest_note_frequency, sample_rate / static_cast<double>(longest_note_period));
 }
 
 note_search find_notes(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
                        note_reach reach) {
+  if (reach == note_reach::lowest_where_none) {
+    // Only then followed down to the lowest pitch: the longer windows that
+    // takes blur the onsets of every other note.
+    note_search usual = find_notes(samples, sample_rate, first, last, note_reach::usual);
+    if (!usual.notes.empty()) return usual;
+    note_search low = find_notes(samples, sample_rate, first, last, note_reach::lowest);
+    return low.notes.empty() ? std::move(usual) : std::move(low);
+  }
   first = std::max<int64_t>(first, 0);
   last = std::min<int64_t>(last, samples.size() - 1);
   const auto hop = std::max<int64_t>(1, std::lround(sample_rate * hop_seconds));

@@ -55,14 +55,18 @@ inline constexpr int64_t longest_note_period = 4096;
 
 // How low the pitch is followed: from lowest_note_frequency, or from the
 // longest period (10.8 Hz at 44100 Hz), where windows of twice it blur an
-// onset over 190 ms: for a recording where no note was found otherwise.
-enum class note_reach { usual, lowest };
+// onset over 190 ms; or first from lowest_note_frequency and, where that
+// finds no note, again from the longest period.
+enum class note_reach { usual, lowest, lowest_where_none };
 
-// The lowest pitch followed with `reach` at `sample_rate`, in Hz.
+// The lowest pitch followed with `reach` at `sample_rate`, in Hz (the
+// lowest of the two with lowest_where_none).
 double lowest_note_pitch(double sample_rate, note_reach reach);
 
 // The notes in samples first..last (both included; clipped to the
-// recording) at `sample_rate`, in order, none overlapping.
+// recording) at `sample_rate`, in order, none overlapping. With
+// lowest_where_none and no note found, the search from
+// lowest_note_frequency is what is returned, for what it says of why.
 note_search find_notes(const sample_source& samples, double sample_rate, int64_t first, int64_t last,
                        note_reach reach = note_reach::usual);
 

@@ -53,6 +53,12 @@ run_result<bool> apply_long_option(const char* text, run_options& options) {
     field = true;
     return true;
   };
+  // An option that names a file: `needs` says what, with an example.
+  const auto path = [&](std::string& field, const char* needs) -> run_result<bool> {
+    if (value.empty()) return bad_value(option, needs);
+    field = value;
+    return true;
+  };
   const auto period_choice = [&](period_source source) -> run_result<bool> {
     if (options.period_from != period_source::stretch && options.period_from != source) {
       return run_failure{run_fault::bad_option_value,
@@ -66,31 +72,15 @@ run_result<bool> apply_long_option(const char* text, run_options& options) {
   if (name == "json") return flag(options.json);
   if (name == "exact") return flag(options.exact);
   if (name == "notes") return flag(options.notes);
-  if (name == "plot") {
-    if (value.empty()) return bad_value(option, "needs a file name, as in --plot=tone.svg");
-    options.plot_path = value;
-    return true;
-  }
+  if (name == "plot") return path(options.plot_path, "needs a file name, as in --plot=tone.svg");
   if (name == "ka1-notes") {
-    if (value.empty()) return bad_value(option, "needs a file name with {note}, as in --ka1-notes=notes/{note}.ka1");
-    options.ka1_notes_path = value;
-    return true;
+    return path(options.ka1_notes_path, "needs a file name with {note}, as in --ka1-notes=notes/{note}.ka1");
   }
   if (name == "envelope-plot") {
-    if (value.empty()) return bad_value(option, "needs a file name, as in --envelope-plot=envelopes.svg");
-    options.envelope_plot_path = value;
-    return true;
+    return path(options.envelope_plot_path, "needs a file name, as in --envelope-plot=envelopes.svg");
   }
-  if (name == "envelopes") {
-    if (value.empty()) return bad_value(option, "needs a file name, as in --envelopes=tone.csv");
-    options.envelopes_path = value;
-    return true;
-  }
-  if (name == "out") {
-    if (value.empty()) return bad_value(option, "needs a file name, as in --out=tone.wav");
-    options.out_path = value;
-    return true;
-  }
+  if (name == "envelopes") return path(options.envelopes_path, "needs a file name, as in --envelopes=tone.csv");
+  if (name == "out") return path(options.out_path, "needs a file name, as in --out=tone.wav");
   if (name == "auto") {
     if (has_value) return bad_value(option, "takes no value");
     return period_choice(period_source::search);

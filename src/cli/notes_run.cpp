@@ -39,7 +39,7 @@ run_failure no_note(const note_search& search, const sample_range& region, doubl
   }
   char text[200];
   std::snprintf(text, sizeof text, ": nothing in them holds a pitch of %.3g Hz or more; they sound like noise\n",
-                lowest_note_pitch(sample_rate, note_reach::lowest));
+                lowest_note_pitch(sample_rate, note_reach::lowest_where_none));
   return {run_fault::no_period, "no note in " + region_text(region) + text};
 }
 
@@ -120,14 +120,9 @@ int analyse_notes(const wav_recording& recording, const file_bytes& file, const 
   const run_result<sample_range> region = tone_region(recording, line);
   if (!region) return report(region.error(), io);
   const auto rate = static_cast<double>(recording.sample_rate);
-  note_search search = find_notes(recording.samples, rate, region->begin, region->end);
-  if (search.notes.empty()) {
-    // Only then followed down to the lowest pitch: the longer windows that
-    // takes blur the onsets of every other note.
-    note_search low = find_notes(recording.samples, rate, region->begin, region->end, note_reach::lowest);
-    if (low.notes.empty()) return report(no_note(search, *region, rate), io);
-    search = std::move(low);
-  }
+  const note_search search =
+      find_notes(recording.samples, rate, region->begin, region->end, note_reach::lowest_where_none);
+  if (search.notes.empty()) return report(no_note(search, *region, rate), io);
   std::vector<uint8_t> ka1_bytes;
   if (!line.options.ka1_notes_path.empty()) {
     run_result<std::vector<uint8_t>> source = ka1_source(line.ka1_file);
